@@ -1,0 +1,19 @@
+// The opening book: lines of moves from the start position, loaded into the transposition table.
+#pragma once
+
+#include "position/Types.h"
+
+namespace zelkor {
+
+inline constexpr const char* BookFileName = "Zelkor.book";
+inline constexpr int MaxBookLine = 64;
+
+// Replays every line of the book on the start position and stores its positions as book entries, the
+// randomly chosen line last. True only when the chosen line was stored and the file was consistent.
+bool LoadBook(const char* fileName);
+
+// Makes the moves (each checked against the generated moves), then takes them back storing a book entry
+// for each position on the way. The position is unchanged afterwards either way.
+bool ReplayBookLine(const Move* moves, int count);
+
+}  // namespace zelkor

@@ -1,0 +1,42 @@
+#include "platform/Log.h"
+
+#include <fstream>
+
+namespace zelkor {
+
+namespace {
+
+// Constructed before main runs, so every line from the first command on is kept. A log that cannot be
+// opened swallows its lines silently.
+struct LogFile {
+  std::mutex lock;
+  std::ofstream stream{"Zelkor.log", std::ios::out | std::ios::trunc};
+};
+
+LogFile& TheLog() {
+  static LogFile log;
+  return log;
+}
+
+// Forces the log open during static initialisation, as the engine's first act.
+const bool logOpened = (TheLog(), true);
+
+}  // namespace
+
+void LogText(std::string_view line) {
+  LogFile& log = TheLog();
+  // Whole lines under one lock: the two threads' lines never mix, let alone corrupt the stream.
+  std::lock_guard<std::mutex> guard(log.lock);
+  log.stream << line << '\n';
+  log.stream.flush();
+}
+
+void ReopenLog(const std::string& fileName) {
+  LogFile& log = TheLog();
+  std::lock_guard<std::mutex> guard(log.lock);
+  log.stream.close();
+  log.stream.clear();
+  log.stream.open(fileName, std::ios::out | std::ios::trunc);
+}
+
+}  // namespace zelkor

@@ -1,0 +1,30 @@
+// Check, attack and draw tests on the working position; none of them changes it.
+#pragma once
+
+#include "position/Position.h"
+#include "position/Tables.h"
+
+namespace zelkor {
+
+// Rook-line and bishop-line attacks from a square on the current occupancy.
+inline Bitboard StraightAttacks(int s) {
+  return RankAttacksFrom(s, Occupied) | FileAttacksFrom(s, OccupiedByFile);
+}
+inline Bitboard DiagonalAttacks(int s) {
+  return DiagA1H8AttacksFrom(s, OccupiedDiagA1H8) | DiagA8H1AttacksFrom(s, OccupiedDiagA8H1);
+}
+
+// Fills Checkers, KingStraightLines and KingDiagonalLines of the frame for the side to move.
+void ComputeCheckers(PlyFrame& frame);
+
+// True when the king of `colour` is attacked now; for a castling move also when the path it crossed is
+// attacked or touched by the enemy king. Called after MakeMove with the colour that moved.
+bool KingAttacked(Move move, Colour colour);
+
+// ResultNoMaterial, ResultFiftyMoves, ResultRepetition (after `repeats` earlier occurrences) or 0.
+Move DrawResult(int repeats);
+
+// 0, 1 or 2: whether a quiet move not yet made would repeat a position or near the fifty-move limit.
+int RepetitionAfter(Move move);
+
+}  // namespace zelkor

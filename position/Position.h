@@ -1,0 +1,78 @@
+// The one working position, the game snapshot that the main thread reads while the worker searches, the
+// key history of the game and search line, and the per-ply frame record.
+#pragma once
+
+#include "position/Types.h"
+
+namespace zelkor {
+
+// ---- The working position. Only setup, make/unmake and game moves write these. ----
+extern Colour SideToMove;
+extern PieceCode Board[64];
+extern Bitboard PieceSet[11];  // indexed by piece code 1..10; kings have no set
+extern Bitboard ColourSet[2];
+extern Bitboard Occupied;
+extern Bitboard OccupiedByFile;
+extern Bitboard OccupiedDiagA1H8;
+extern Bitboard OccupiedDiagA8H1;
+extern HashKey PositionKey;
+extern uint32_t PawnKey;
+extern Square KingSquare[2];  // 100 while no king has been placed
+extern uint16_t CastlingRights;
+extern Square EnPassantSquare;  // 0 = none (a8 can never be an en-passant square)
+extern uint8_t TotalMaterial;
+extern uint8_t PieceMaterial[2];
+extern uint8_t PawnCount[2];
+
+inline constexpr Square NoKing = 100;
+
+// ---- Keys of the game and the search line; HistoryTop is the current position's entry. ----
+inline constexpr int HistorySize = 1024;
+extern HistoryEntry HistoryStack[HistorySize];
+extern HistoryEntry* HistoryTop;
+
+// ---- Copy of the game position for the main thread while the worker owns the working position. ----
+struct GameSnapshotRecord {
+  PieceCode GameBoard[64];
+  Colour GameSideToMove;
+  Square GameEnPassant;
+  uint16_t GameRights;
+  Square GameKingSquare[2];  // indexed by colour, like KingSquare
+};
+extern GameSnapshotRecord GameSnapshot;
+
+// Copies the working position into GameSnapshot.
+void RefreshGameSnapshot();
+
+// ---- One record per search ply. Field order follows the order the engine's layers fill them in. ----
+struct PlyFrame {
+  Bitboard Checkers;           // enemy pieces giving check
+  Bitboard KingStraightLines;  // rank and file lines seen from the own king
+  Bitboard KingDiagonalLines;  // diagonal lines seen from the own king
+  Bitboard SavedOccupied;
+  Bitboard SavedMoverSet;
+  Bitboard MovedPieceSet;  // the moving piece's set before the move (for promotions: the pawns')
+  Bitboard SavedByFile;
+  Bitboard SavedDiagA1H8;
+  Bitboard SavedDiagA8H1;
+  HashKey SavedKey;
+  uint32_t SavedPawnKey;
+  MoveEntry* MoveCursor;
+  MoveEntry* MoveListEnd;  // null while the node's moves have not been generated
+  uint32_t TableBound;
+  int16_t TableScore;
+  Move TableMove;
+  Move Killer1;
+  Move Killer2;
+  uint16_t SavedRights;
+  Square SavedEnPassant;
+  uint8_t TableDepth;
+  PieceCode CapturedPiece;
+  int8_t MaterialDelta;
+  uint32_t OrderKeys[MaxMoves];
+};
+
+// Copies what unmake restores (keys, occupancy sets, the mover's colour set, rights, en passant).
+void SavePositionSnapshot(PlyFrame& frame);
+
+}  // namespace zelkor

@@ -1,0 +1,38 @@
+// The transposition table: search results and book moves keyed by the position key and the side to move.
+#pragma once
+
+#include "position/Types.h"
+
+namespace zelkor {
+
+inline constexpr uint32_t BoundExact = 0;
+inline constexpr uint32_t BoundLower = 0x80;
+inline constexpr uint32_t BoundUpper = 0x100;
+
+// Three 32-bit words: [move | key bits 16-31], [key bits 32-63], [depth | bound | generation | score+8190].
+struct TableEntry {
+  uint32_t word0;
+  uint32_t keyHigh;
+  uint32_t word2;
+
+  Move move() const { return static_cast<Move>(word0 & 0xFFFF); }
+  uint32_t keyLow() const { return word0 >> 16; }
+  int depth() const { return static_cast<int>(word2 & 0x7F); }
+  uint32_t bound() const { return word2 & 0x180; }
+  uint32_t generation() const { return (word2 >> 9) & 0x1FF; }
+  int score() const { return static_cast<int>(word2 >> 18) - 8190; }
+};
+static_assert(sizeof(TableEntry) == 12);
+
+inline constexpr int TableBuckets = 1 << 17;
+inline constexpr int TableWays = 3;
+extern TableEntry TranspositionTable[2][TableBuckets][TableWays];
+extern uint16_t tableGeneration;
+
+void ClearTranspositionTable();
+const TableEntry* ProbeTable(Colour side, HashKey key);
+void StoreEntry(Colour side, HashKey key, Move move, int depth, uint32_t bound, int score);
+void StoreBookMove(Colour side, HashKey key, Move move);
+inline bool IsBookEntry(const TableEntry& entry) { return entry.generation() == 0; }
+
+}  // namespace zelkor
