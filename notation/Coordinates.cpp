@@ -26,7 +26,8 @@ Move ParseCoordinates(const char* text, const CoordinateContext& context) {
   const int from = SquareOfText(text);
   if (from < 0) return 0;
   const int to = SquareOfText(text + 2);
-  if (to < 0) return 0;
+  // A square to itself is never a move; read as one it would capture the mover's own piece.
+  if (to < 0 || to == from) return 0;
 
   if (context.rights != 0) {
     if (from == 4 && to == 2 && (context.rights & RightBlackLong)) return CastleBlackLong;

@@ -70,7 +70,9 @@ Move Resolve(char letter, Square to, Bitboard mask) {
   if ((candidates & (candidates - 1)) == 0) return MakeMoveCode(SquareOfLowestBit(candidates), to, kind);
 
   // Several pieces of the kind see the square: keep the ones whose move is possible and leaves the king
-  // safe. The frame is local, so the caller's search frames stay untouched.
+  // safe. The frame is local, so the caller's search frames stay untouched; trying a move needs one free
+  // entry of the key history.
+  if (HistoryTop >= HistoryStack + HistorySize - 1) return 0;
   PlyFrame frame{};
   SavePositionSnapshot(frame);
   Move found = 0;

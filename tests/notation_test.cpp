@@ -124,13 +124,19 @@ const CoordinateCase CoordinateCases[] = {
     {Start, "E2E4", Reader::Both, 0},
     {Start, "e0e1", Reader::Both, 0},
     {Start, "a8a8", Reader::Both, 0},
+    {Start, "e2e2", Reader::Both, 0},
+    {Start, "e4e4q", Reader::Both, 0},
 };
 
 TEST_F(NotationTest, CoordinateTextGivesTheMoveOfTheSquaresContents) {
   for (const CoordinateCase& c : CoordinateCases) {
     Setup(c.fen);
-    if (c.reader != Reader::Board) EXPECT_EQ(ParseGameMove(c.text), c.expected) << c.text << " in " << c.fen;
-    if (c.reader != Reader::Game) EXPECT_EQ(ParseBoardMove(c.text), c.expected) << c.text << " in " << c.fen;
+    if (c.reader != Reader::Board) {
+      EXPECT_EQ(ParseGameMove(c.text), c.expected) << c.text << " in " << c.fen;
+    }
+    if (c.reader != Reader::Game) {
+      EXPECT_EQ(ParseBoardMove(c.text), c.expected) << c.text << " in " << c.fen;
+    }
   }
 }
 
@@ -229,7 +235,7 @@ TEST_F(NotationTest, EveryGeneratedMoveSurvivesTextAndBack) {
       EXPECT_EQ(ParseSan(text), move) << text << " in " << fen;
       const PieceCode piece = Board[FromSquare(move)];
       if (!IsPawn(piece)) {
-        const std::string withLetter = std::string(1, "..NNBBRRQQKK"[piece]) + text;
+        const std::string withLetter = std::string(1, "...NNBBRRQQKK"[piece]) + text;
         EXPECT_EQ(ParseSan(withLetter.c_str()), move) << withLetter << " in " << fen;
       }
       ++checked;
