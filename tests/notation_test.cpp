@@ -423,6 +423,19 @@ TEST_F(NotationTest, ResolvingAmongCandidatesKeepsToTheMask) {
   EXPECT_EQ(ResolveSanMove("K", Sq("d2"), 0), Code("e1d2", KindQuiet));
 }
 
+// Settling an ambiguity makes moves; with the key history full there is no room to try one.
+TEST_F(NotationTest, AmbiguousSanWithTheKeyHistoryFullGivesNothing) {
+  Setup(PinnedRook);
+  HistoryEntry* const top = HistoryTop;
+  HistoryStack[HistorySize - 1] = *top;
+  HistoryTop = HistoryStack + HistorySize - 1;
+  EXPECT_EQ(ParseSan("Re1"), 0);
+  EXPECT_EQ(ParseSan("Rae1"), Code("a1e1", KindQuiet));
+  EXPECT_EQ(HistoryTop, HistoryStack + HistorySize - 1);
+  HistoryTop = top;
+  EXPECT_EQ(ParseSan("Re1"), Code("a1e1", KindQuiet));
+}
+
 TEST_F(NotationTest, PromotionKindsForEveryCharacter) {
   for (int c = -128; c < 128; ++c) {
     const char letter = static_cast<char>(c);
