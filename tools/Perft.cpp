@@ -38,6 +38,9 @@ int RunPerft(int argc, char** argv) {
     std::fprintf(stderr, "perft: cannot use the position \"%s\"\n", argv[1]);
     return 1;
   }
+  // Standard output gets its buffer now, so that nothing is allocated while counting.
+  static char outputBuffer[4096];
+  std::setvbuf(stdout, outputBuffer, _IOLBF, sizeof outputBuffer);
   const auto start = std::chrono::steady_clock::now();
   const uint64_t leaves = Perft(static_cast<int>(depth), argc == 4 ? PrintRootMove : nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
