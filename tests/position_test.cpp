@@ -108,8 +108,13 @@ TEST_F(Tables, RotatedMasksPlaceTheQuotedSquares) {
   EXPECT_EQ(SquareMask[0], 0x8000000000000000ull);
   EXPECT_EQ(SquareMask[63], 1u);
   EXPECT_EQ(SquareMask[56], 0x80u);
-  Bitboard all = 0;
-  for (int s = 0; s < 64; ++s) all |= SquareMaskByFile[s] | SquareMaskDiagA1H8[s] << 0;
+  Bitboard byFile = 0, a1h8 = 0, a8h1 = 0;
+  for (int s = 0; s < 64; ++s) {
+    byFile |= SquareMaskByFile[s];
+    a1h8 |= SquareMaskDiagA1H8[s];
+    a8h1 |= SquareMaskDiagA8H1[s];
+  }
+  EXPECT_EQ(byFile & a1h8 & a8h1, ~Bitboard{0}) << "each order is a permutation of the 64 bits";
   EXPECT_EQ(RotateByFile(~Bitboard{0}), ~Bitboard{0});
   EXPECT_EQ(RotateDiagA1H8(~Bitboard{0}), ~Bitboard{0});
   EXPECT_EQ(RotateDiagA8H1(~Bitboard{0}), ~Bitboard{0});
