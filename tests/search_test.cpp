@@ -80,6 +80,7 @@ class SearchTest : public ::testing::Test {
     SearchControl.nodeCount = 0;
     SearchControl.checkCount[Black] = SearchControl.checkCount[White] = 0;
     SearchControl.aspirationState = 0;
+    for (PlyFrame& frame : FrameArray) frame.MoveListEnd = nullptr;
     RootFrame->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
   }
 
@@ -378,7 +379,7 @@ TEST_F(SearchTest, NullMoveFailsHighWithoutSearchingAMove) {
     bool nullMove;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/3QQ3/4K3 w - -", 3, true},   // far ahead: the null move alone holds beta
+      {"4k3/8/8/8/8/8/2QQ4/4K3 w - -", 3, true},   // far ahead: the null move alone holds beta
       {"4k3/8/8/8/8/8/2PPP3/4K3 w - -", 3, false},  // pawns only: no null move
       {"4k3/8/8/8/8/8/8/R3K3 w - -", 8, false},     // rook only, deep: no null move
       {"4k3/8/8/8/8/8/4q3/4K3 w - -", 3, false},    // in check: no null move

@@ -58,8 +58,8 @@ int RunBench(int argc, char** argv) {
       thinking = stderr;
     } else {
       depth = std::atoi(argv[i]);
-      if (depth < 1 || depth > 127) {
-        std::fprintf(stderr, "bench: depth must be 1 to 127\n");
+      if (depth < 2 || depth > 127) {
+        std::fprintf(stderr, "bench: depth must be 2 to 127\n");
         return 2;
       }
     }

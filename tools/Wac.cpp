@@ -75,8 +75,8 @@ int RunWac(int argc, char** argv) {
   } else if (argc >= 3) {
     depth = std::atoi(argv[2]);
   }
-  if (depth < 1 || depth > 127 || milliseconds < 0) {
-    std::fprintf(stderr, "wac: depth must be 1 to 127, time positive\n");
+  if (depth < 2 || depth > 127 || milliseconds < 0) {
+    std::fprintf(stderr, "wac: depth must be 2 to 127, time positive\n");
     return 2;
   }
 
