@@ -1,9 +1,11 @@
-// zelkor-tools bench [depth] [--verbose]: a fixed set of positions, each searched from empty tables to a
-// fixed depth. The total node count is the search's signature; nodes per second measure its speed.
+// zelkor-tools bench [depth] [--verbose] [--fen FEN]: a fixed set of positions (or the one given), each
+// searched from empty tables to a fixed depth. The total node count over the fixed set at the default depth
+// is the search's signature; nodes per second measure its speed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "notation/Notation.h"
 #include "search/Search.h"
@@ -53,9 +55,14 @@ constexpr const char* BenchPositions[] = {
 int RunBench(int argc, char** argv) {
   int depth = DefaultBenchDepth;
   std::FILE* thinking = nullptr;
+  const char* const* first = std::begin(BenchPositions);
+  const char* const* last = std::end(BenchPositions);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") == 0) {
       thinking = stderr;
+    } else if (std::strcmp(argv[i], "--fen") == 0 && i + 1 < argc) {
+      first = &argv[++i];
+      last = first + 1;
     } else {
       depth = std::atoi(argv[i]);
       if (depth < 2 || depth > 127) {
@@ -68,7 +75,8 @@ int RunBench(int argc, char** argv) {
   uint64_t totalNodes = 0;
   std::chrono::steady_clock::duration elapsed{};
   int number = 0;
-  for (const char* fen : BenchPositions) {
+  for (const char* const* position = first; position != last; ++position) {
+    const char* fen = *position;
     ++number;
     if (!PrepareSearch(fen)) {
       std::fprintf(stderr, "bench: position %d not accepted: %s\n", number, fen);
@@ -90,7 +98,7 @@ int RunBench(int argc, char** argv) {
   return 0;
 }
 
-const Registration bench("bench", "bench [depth] [--verbose]   fixed-depth search of 30 positions; nodes and speed",
+const Registration bench("bench", "bench [depth] [--verbose] [--fen FEN]   fixed-depth search of 30 positions; nodes and speed",
                          RunBench);
 
 }  // namespace
