@@ -245,6 +245,35 @@ TEST_F(SearchTest, StopDuringTheThirdIterationKeepsTheSecondIterationsMove) {
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }
 
+TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineHasOneMoveMore) {
+  // Locked pawns: the kings walk and repeat, so even depth 127 is cheap and no mate ends the search.
+  NewGame("k7/8/8/p1p1p1p1/P1P1P1P1/8/8/K7 w - -");
+  CapturedOutput output;
+  Think();
+  const std::string text = output.Text();
+  const auto lastLine = text.rfind("    128     0.00     0     ");
+  ASSERT_NE(lastLine, std::string::npos) << text.substr(0, 400);
+  EXPECT_EQ(text.compare(lastLine - 1, 12, "\n    128    "), 0);
+  EXPECT_NE(text.find("\n    127     0.00"), std::string::npos);
+  EXPECT_EQ(text.find("    129 "), std::string::npos);
+  // The final variation: 128 moves of four characters and a blank.
+  const std::string variation = text.substr(text.find("  ", lastLine + 27) + 2);
+  EXPECT_EQ(variation.size(), 5u * MaxPvMoves + 1) << variation;
+}
+
+TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
+  // Lists begin where the deepest lines of full lists would end, so any overrun shows under the sanitizers.
+  NewGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  constexpr int ply = 125;
+  RootFrame[ply - 1].MoveListEnd = MoveStack + MoveStackSize - (MaxPly - ply) * MaxMoves;
+  const HashKey key = PositionKey;
+  const int score = Search(5, ply, -8100, 8100, true);
+  EXPECT_GT(score, -8000);
+  EXPECT_LT(score, 8000);
+  EXPECT_EQ(PositionKey, key);
+  EXPECT_EQ(SearchControl.checkCount[White] + SearchControl.checkCount[Black], 0);
+}
+
 // ---- Principal variation ----
 
 TEST_F(SearchTest, VariationEndsAsTheTableLineEnds) {
