@@ -14,18 +14,9 @@ constexpr int LastInteriorParentPly = 127;
 // The table probe. Returns true with `score` set when the entry decides the node; may narrow the
 // window otherwise.
 bool ProbeNode(PlyFrame& frame, int depth, int& alpha, int& beta, int& score) {
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry == nullptr) {
-    frame.TableMove = 0;
-    frame.TableDepth = 0;
-    return false;
-  }
-  frame.TableMove = entry->move();
-  frame.TableDepth = static_cast<uint8_t>(entry->depth());
-  if (entry->depth() < depth) return false;
-  score = entry->score();
-  frame.TableScore = static_cast<int16_t>(score);
-  frame.TableBound = entry->bound();
+  const TableEntry* entry = ProbeIntoFrame(frame);
+  if (entry == nullptr || entry->depth() < depth) return false;
+  score = RecordTableScore(frame, *entry);
   switch (entry->bound()) {
     case BoundExact:
       return RepetitionAfter(frame.TableMove) <= 0;

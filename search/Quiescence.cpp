@@ -15,18 +15,9 @@ constexpr int LastPly = MaxPly - 1;
 // Any matching entry decides or narrows the node, whatever its depth. A book entry carries a move but no
 // score of its own, so only its move is used.
 bool ProbeQuiescence(PlyFrame& frame, int& alpha, int& beta, int& score) {
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry == nullptr) {
-    frame.TableMove = 0;
-    frame.TableDepth = 0;
-    return false;
-  }
-  frame.TableMove = entry->move();
-  frame.TableDepth = static_cast<uint8_t>(entry->depth());
-  if (IsBookEntry(*entry)) return false;
-  score = entry->score();
-  frame.TableScore = static_cast<int16_t>(score);
-  frame.TableBound = entry->bound();
+  const TableEntry* entry = ProbeIntoFrame(frame);
+  if (entry == nullptr || IsBookEntry(*entry)) return false;
+  score = RecordTableScore(frame, *entry);
   switch (entry->bound()) {
     case BoundExact:
       return true;

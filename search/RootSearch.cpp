@@ -15,18 +15,9 @@ constexpr int RootTableScoreLimit = 8000;
 // The table probe of the root. Returns true with `score` set when the entry ends the iteration; narrows
 // the window only while no failed aspiration window is being re-searched.
 bool ProbeRoot(PlyFrame& frame, int depth, int& alpha, int& beta, int& score) {
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry == nullptr) {
-    frame.TableMove = 0;
-    frame.TableDepth = 0;
-    return false;
-  }
-  frame.TableMove = entry->move();
-  frame.TableDepth = static_cast<uint8_t>(entry->depth());
-  if (entry->depth() < depth) return false;
-  score = entry->score();
-  frame.TableScore = static_cast<int16_t>(score);
-  frame.TableBound = entry->bound();
+  const TableEntry* entry = ProbeIntoFrame(frame);
+  if (entry == nullptr || entry->depth() < depth) return false;
+  score = RecordTableScore(frame, *entry);
   const uint32_t bound = entry->bound();
   if (bound == BoundExact || (bound == BoundLower && score >= beta) || (bound == BoundUpper && score <= alpha)) {
     return score < RootTableScoreLimit && RepetitionAfter(frame.TableMove) <= 0;

@@ -16,6 +16,22 @@ inline bool StopHonoured() {
 // A node's list starts where its parent's ends; the root's parent is the pondering frame.
 inline MoveEntry* ListStart(const PlyFrame& frame) { return (&frame - 1)->MoveListEnd; }
 
+// Probes the table for the current position and records the entry's move and depth in the frame (no move
+// and depth 0 when nothing matches).
+inline const TableEntry* ProbeIntoFrame(PlyFrame& frame) {
+  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+  frame.TableMove = entry != nullptr ? entry->move() : 0;
+  frame.TableDepth = entry != nullptr ? static_cast<uint8_t>(entry->depth()) : 0;
+  return entry;
+}
+
+// Records the score and bound of an entry deep enough to count, and returns the score.
+inline int RecordTableScore(PlyFrame& frame, const TableEntry& entry) {
+  frame.TableScore = static_cast<int16_t>(entry.score());
+  frame.TableBound = entry.bound();
+  return entry.score();
+}
+
 // A cutoff teaches the killers (quiet and castling moves only) and the history counters (every move).
 inline void RecordCutoff(PlyFrame& frame, Colour side, Move move, int depth) {
   const unsigned kind = KindOf(move);

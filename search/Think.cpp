@@ -51,6 +51,7 @@ Move Think() {
   control.nodeCount = 0;
   control.checkCount[Black] = control.checkCount[White] = 0;
   RootResult().Move = 0;
+  // The root list begins at the start of the move stack: its parent, the pondering frame, ends there.
   PonderFrame->MoveListEnd = MoveStack;
   RootFrame->MoveListEnd = nullptr;
 
