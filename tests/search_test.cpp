@@ -513,7 +513,7 @@ TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
   unsigned long long nodes = 0;
   unsigned long long nps = 0;
   ASSERT_EQ(std::sscanf(last.c_str(), "bench %llu nodes %llu nps", &nodes, &nps), 2) << last;
-  EXPECT_EQ(nodes, 0ull);
+  EXPECT_EQ(nodes, 1252235ull);
 }
 
 }  // namespace
