@@ -12,6 +12,9 @@ inline constexpr int MaxBookLine = 64;
 // randomly chosen line last. True only when the chosen line was stored and the file was consistent.
 bool LoadBook(const char* fileName);
 
+// The same with the line drawn from a generator seeded with `seed` instead of the time in seconds.
+bool LoadBook(const char* fileName, unsigned seed);
+
 // Makes the moves (each checked against the generated moves), then takes them back storing a book entry
 // for each position on the way. The position is unchanged afterwards either way.
 bool ReplayBookLine(const Move* moves, int count);

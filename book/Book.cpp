@@ -1,0 +1,138 @@
+#include "book/Book.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+
+#include "movegen/Generate.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "position/Position.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
+
+namespace zelkor {
+
+namespace {
+
+// Key of the start position as setup computes it: pieces on their squares only.
+HashKey StartPositionKey() {
+  static const HashKey key = [] {
+    HashKey k = 0;
+    constexpr const char* placement = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
+    for (int s = 0; s < 64; ++s) {
+      for (PieceCode p = 1; p <= BlackKing; ++p) {
+        if (PieceLetters[p] == placement[s]) k ^= ZobristTable[p][s];
+      }
+    }
+    return k;
+  }();
+  return key;
+}
+
+// One line record: a count byte and that many 16-bit little-endian moves.
+struct BookLine {
+  Move moves[MaxBookLine] = {};
+  int count = 0;
+};
+
+enum class ReadResult { Read, EndOfFile, Broken };
+
+// Reads the next record. A clean end of the file before a count byte is EndOfFile; a count above the
+// buffer or a record cut short is Broken, so a damaged file never passes as a complete one.
+ReadResult ReadLine(std::ifstream& file, BookLine& line) {
+  char countByte;
+  if (!file.get(countByte)) return ReadResult::EndOfFile;
+  const int count = static_cast<unsigned char>(countByte);
+  if (count > MaxBookLine) return ReadResult::Broken;
+  unsigned char bytes[2 * MaxBookLine];
+  if (!file.read(reinterpret_cast<char*>(bytes), 2 * count)) return ReadResult::Broken;
+  for (int i = 0; i < count; ++i) {
+    line.moves[i] = static_cast<Move>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  line.count = count;
+  return ReadResult::Read;
+}
+
+bool IsGenerated(Move move, const MoveEntry* first, const MoveEntry* end) {
+  for (const MoveEntry* entry = first; entry != end; ++entry) {
+    if (entry->Move == move) return true;
+  }
+  return false;
+}
+
+// Unmakes the first `made` moves of a line, last first, storing nothing.
+void TakeBack(const Move* moves, int made) {
+  while (made-- > 0) {
+    --SearchControl.currentFrame;
+    UnmakeMove(moves[made], *SearchControl.currentFrame);
+  }
+}
+
+}  // namespace
+
+bool ReplayBookLine(const Move* moves, int count) {
+  // A line must fit in the frames above the current one and in the key history.
+  if (count < 0 || count > FrameArray + 1 + MaxPly - SearchControl.currentFrame ||
+      count >= HistoryStack + HistorySize - HistoryTop) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    MoveEntry list[MaxMoves];
+    const MoveEntry* end = GenerateAllMoves[SideToMove](list);
+    if (!IsGenerated(moves[i], list, end)) {
+      TakeBack(moves, i);
+      return false;
+    }
+    const Colour mover = SideToMove;
+    SavePositionSnapshot(*SearchControl.currentFrame);
+    MakeMove(moves[i], *SearchControl.currentFrame);
+    ++SearchControl.currentFrame;
+    // A move that leaves the mover's king attacked would let a later move capture a king.
+    if (KingAttacked(moves[i], mover)) {
+      TakeBack(moves, i + 1);
+      return false;
+    }
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    --SearchControl.currentFrame;
+    UnmakeMove(moves[i], *SearchControl.currentFrame);
+    StoreBookMove(SideToMove, PositionKey, moves[i]);
+  }
+  return true;
+}
+
+bool LoadBook(const char* fileName) { return LoadBook(fileName, static_cast<unsigned>(std::time(nullptr))); }
+
+bool LoadBook(const char* fileName, unsigned seed) {
+  if (PositionKey != StartPositionKey()) return false;
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return false;
+
+  long long lineCount = 0;
+  if (!(file >> lineCount) || lineCount < 1) return false;
+  file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+
+  std::srand(seed);
+  const long long chosenNumber = 1 + (std::rand() % 32768) % lineCount;
+
+  // Lines are numbered downwards in file order; the chosen one is replayed last so that its moves win
+  // wherever lines share a position.
+  BookLine chosen;
+  BookLine line;
+  long long number = lineCount;
+  for (;;) {
+    BookLine& target = number == chosenNumber ? chosen : line;
+    const ReadResult result = ReadLine(file, target);
+    if (result == ReadResult::EndOfFile) break;
+    if (result == ReadResult::Broken) return false;
+    if (&target == &line && !ReplayBookLine(line.moves, line.count)) return false;
+    --number;
+  }
+  if (chosen.count == 0) return false;
+  if (!ReplayBookLine(chosen.moves, chosen.count)) return false;
+  return number == 0;
+}
+
+}  // namespace zelkor

@@ -1,0 +1,42 @@
+#include "setup/NewPosition.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "book/Book.h"
+#include "eval/Evaluate.h"
+#include "movegen/MoveList.h"
+#include "notation/Notation.h"
+#include "platform/Log.h"
+#include "position/Setup.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
+
+namespace zelkor {
+
+bool SetupPosition(const char* text, bool useBook) {
+  EpdOperation operation;
+  if (!SetupBoard(text, &operation)) return false;
+
+  // Nothing the previous game learned may steer the new one.
+  ClearTranspositionTable();
+  std::memset(HistoryTable, 0, sizeof HistoryTable);
+  ClearKillers();
+  ClearPawnHashTable();
+
+  if (useBook && !LoadBook(BookFileName)) {
+    std::fputs("tellusererror BOOK ERROR!\n", stdout);
+    std::fflush(stdout);
+    LogLine("-\ttellusererror BOOK ERROR!");
+  }
+  tableGeneration = 1;
+
+  if (operation.kind != 0 && ParseSan(operation.moveText) == 0) {
+    std::printf("Warning cannot recognize move: %s\r\n", operation.moveText);
+    std::fflush(stdout);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zelkor
