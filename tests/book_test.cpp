@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "book/Book.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "book/Book.h"
 #include "eval/Evaluate.h"
 #include "movegen/MoveList.h"
+#include "platform/Log.h"
 #include "position/MakeMove.h"
 #include "position/Position.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
-#include "platform/Log.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
@@ -116,7 +116,8 @@ class BookTest : public ::testing::Test {
   // do not meet the files of other tests.
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    const std::string name = std::string("book_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string name =
+        std::string("book_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(name);
     std::filesystem::current_path(name);
     std::filesystem::remove(BookFileName);
@@ -202,8 +203,9 @@ TEST_F(BookTest, SharedPositionsTakeTheDrawnLineOthersKeepTheirOwn) {
 
 TEST_F(BookTest, IllegalMoveRestoresThePositionAndKeepsEarlierLines) {
   // King two squares, a pawn onto an occupied square, a move into check, a castling with pieces between.
-  const std::vector<std::string> badLines = {"e2e4 e7e5 e1e3", "e2e4 e7e5 e4e5", "f2f3 e7e5 e1f2 d8h4 f2g3 h4xg3",
-                                             "e2e4 e7e5 e1g1", "e2e4 e7e5 e4e5 d7d6"};
+  const std::vector<std::string> badLines = {"e2e4 e7e5 e1e3", "e2e4 e7e5 e4e5",
+                                             "f2f3 e7e5 e1f2 d8h4 f2g3 h4xg3", "e2e4 e7e5 e1g1",
+                                             "e2e4 e7e5 e4e5 d7d6"};
   for (const std::string& bad : badLines) {
     SCOPED_TRACE(bad);
     // Straight through the replay: false, nothing stored, nothing moved.
@@ -279,9 +281,9 @@ TEST_F(BookTest, OnlyTheStartPlacementLoads) {
   ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", false));
   EXPECT_FALSE(LoadBook("small.book", 1));
   EXPECT_FALSE(TableHasBookEntries());
-  for (const char* other : {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
-                            "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -",
-                            "4k3/8/8/8/8/8/8/4K3 w - -"}) {
+  for (const char* other :
+       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
+        "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -", "4k3/8/8/8/8/8/8/4K3 w - -"}) {
     ASSERT_TRUE(SetupPosition(other, false)) << other;
     const PositionState before = PositionState::Now();
     EXPECT_FALSE(LoadBook("small.book", 1)) << other;
@@ -292,7 +294,8 @@ TEST_F(BookTest, OnlyTheStartPlacementLoads) {
 
 TEST_F(BookTest, BadHeadersAndMissingFilesFail) {
   const std::string records = Book("", {"e2e4 e7e5"});
-  for (const char* header : {"0\n", "-1\n", "garbage\n", "\n", "", "1", " x1\n", "99999999999999999999999\n"}) {
+  for (const char* header :
+       {"0\n", "-1\n", "garbage\n", "\n", "", "1", " x1\n", "99999999999999999999999\n"}) {
     WriteFile("header.book", std::string(header) + records);
     ASSERT_TRUE(SetupPosition(StartPositionText, false));
     EXPECT_FALSE(LoadBook("header.book", 0)) << '"' << header << '"';
@@ -343,8 +346,9 @@ TEST_F(BookTest, EveryTruncationFails) {
 }
 
 TEST_F(BookTest, RandomAndDamagedFilesNeverMoveThePosition) {
-  const std::string valid = Book("4\n", {"e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", "e2e4 c7c5 g1f3 d7d6 d2d4 c5xd4 f3xd4",
-                                         "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4", "g1f3 d7d5 g2g3 g8f6 f1g2 e7e6 e1g1"});
+  const std::string valid =
+      Book("4\n", {"e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", "e2e4 c7c5 g1f3 d7d6 d2d4 c5xd4 f3xd4",
+                   "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4", "g1f3 d7d5 g2g3 g8f6 f1g2 e7e6 e1g1"});
   std::mt19937 random(12345);
   for (int file = 0; file < 400; ++file) {
     std::string bytes;
@@ -433,9 +437,9 @@ TEST_F(BookTest, SetupChecksTheEpdMove) {
   };
   const std::string start = StartPositionText;
   const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
-  const std::string texts[] = {start + " bm e4;", start + " bm zz9;", start + " bm e4",
-                               start + " am Nf3; id \"x\";", start + " 0 1 bm Ke2;", afterE4 + " bm c5 ;",
-                               afterE4 + " am Bb5;"};
+  const std::string texts[] = {
+      start + " bm e4;",      start + " bm zz9;",   start + " bm e4",    start + " am Nf3; id \"x\";",
+      start + " 0 1 bm Ke2;", afterE4 + " bm c5 ;", afterE4 + " am Bb5;"};
   const Case cases[] = {{texts[0].c_str(), true, ""},
                         {texts[1].c_str(), false, "Warning cannot recognize move: zz9\r\n"},
                         {texts[2].c_str(), true, ""},
@@ -524,7 +528,8 @@ TEST_F(BookTest, MakebookReportsBadLinesAndKeepsTheRest) {
             "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n"
             "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O\n"
             "1. d4 Nf6 2. c4 e6 3. Nc3 Bb4 4. e3 O-O 5. Bd3 d5 6. cxd5 exd5 7. Kf1\n");
-  const std::string command = std::string(ZELKOR_TOOLS_BINARY) + " makebook lines.txt lines.book > makebook.out 2> makebook.err";
+  const std::string command =
+      std::string(ZELKOR_TOOLS_BINARY) + " makebook lines.txt lines.book > makebook.out 2> makebook.err";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string errors = ReadFile("makebook.err");
   EXPECT_NE(errors.find("line 5: "), std::string::npos) << errors;
@@ -549,7 +554,9 @@ TEST_F(BookTest, MakebookReportsBadLinesAndKeepsTheRest) {
     EXPECT_TRUE(LoadBook("lines.book", seed));
   }
 
-  EXPECT_NE(std::system((std::string(ZELKOR_TOOLS_BINARY) + " makebook missing.txt x.book 2> /dev/null").c_str()), 0);
+  EXPECT_NE(
+      std::system((std::string(ZELKOR_TOOLS_BINARY) + " makebook missing.txt x.book 2> /dev/null").c_str()),
+      0);
 }
 
 }  // namespace
