@@ -14,6 +14,9 @@ inline Bitboard DiagonalAttacks(int s) {
   return DiagA1H8AttacksFrom(s, OccupiedDiagA1H8) | DiagA8H1AttacksFrom(s, OccupiedDiagA8H1);
 }
 
+// True when a piece of `attackers` other than its king attacks square s on the current occupancy.
+bool SquareAttackedBy(int s, Colour attackers);
+
 // Fills Checkers, KingStraightLines and KingDiagonalLines of the frame for the side to move.
 void ComputeCheckers(PlyFrame& frame);
 

@@ -63,6 +63,15 @@ extern const int16_t* BishopTableByMaterial[MaterialSelectorSize];
 extern const int16_t* RookTableByMaterial[MaterialSelectorSize];
 extern const int16_t* QueenTableByMaterial[MaterialSelectorSize];
 
+// The sixteen tables the selectors point into, numbered as in the selection: King 0..3, Pawn 0..3, the
+// others 0 (71 and above) and 1.
+extern const SquareTable KingTables[4];
+extern const SquareTable PawnTables[4];
+extern const SquareTable KnightTables[2];
+extern const SquareTable BishopTables[2];
+extern const SquareTable RookTables[2];
+extern const SquareTable QueenTables[2];
+
 // Selector index for a material count; counts above the selectors' range use the opening tables.
 inline int MaterialIndex(unsigned totalMaterial) {
   return totalMaterial < MaterialSelectorSize ? static_cast<int>(totalMaterial) : MaterialSelectorSize - 1;
@@ -71,6 +80,9 @@ inline int MaterialIndex(unsigned totalMaterial) {
 // [piece code][square]; row 0 holds the en-passant squares (16..23, 40..47) and the castling rights
 // (62, 58, 6, 2: the king's square after that castling).
 extern HashKey ZobristTable[13][64];
+
+// XOR of the row-0 entries of every right in a set of castling rights (indexed by the flags).
+extern HashKey CastlingRightsKey[32];
 
 // Rotations of an ordinary bitboard into the three rotated orders. Slow; setup and start-up only.
 Bitboard RotateByFile(Bitboard b);

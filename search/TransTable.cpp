@@ -1,0 +1,80 @@
+// The transposition table: one half per side to move, buckets of three entries. Entry 0 keeps the result
+// of highest priority, entry 1 what entry 0 held before, entry 2 is replaced always.
+#include "search/TransTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelkor {
+
+TableEntry TranspositionTable[2][TableBuckets][TableWays];
+uint16_t tableGeneration = 1;
+
+static_assert(sizeof(TranspositionTable) == 9'437'184);
+
+namespace {
+
+constexpr uint32_t IndexMask = TableBuckets - 1;
+// Key bits 17-31 as they sit in word 0; bit 16 is stored but implied by the bucket index.
+constexpr uint32_t CheckedKeyLow = 0xFFFE0000;
+constexpr uint32_t StoredKeyLow = 0xFFFF0000;
+constexpr uint32_t GenerationBits = 0x1FF << 9;
+constexpr int ScoreBias = 8190;
+
+TableEntry* BucketOf(Colour side, HashKey key) { return TranspositionTable[side & 1][key & IndexMask]; }
+
+bool Matches(const TableEntry& entry, HashKey key) {
+  return ((entry.word0 ^ static_cast<uint32_t>(key)) & CheckedKeyLow) == 0 &&
+         entry.keyHigh == static_cast<uint32_t>(key >> 32);
+}
+
+// Positive when the new result outranks the entry; depths and generations compare in 16 bits.
+int16_t Priority(int depth, const TableEntry& entry) {
+  return static_cast<int16_t>(depth + tableGeneration - (entry.depth() + static_cast<int>(entry.generation())));
+}
+
+bool Outranks(int depth, uint32_t bound, const TableEntry& entry) {
+  const int16_t priority = Priority(depth, entry);
+  return priority > 0 || (priority == 0 && bound < entry.bound());
+}
+
+}  // namespace
+
+void ClearTranspositionTable() { std::memset(TranspositionTable, 0, sizeof(TranspositionTable)); }
+
+const TableEntry* ProbeTable(Colour side, HashKey key) {
+  const TableEntry* bucket = BucketOf(side, key);
+  for (int way = 0; way < TableWays; ++way) {
+    if (Matches(bucket[way], key)) return &bucket[way];
+  }
+  return nullptr;
+}
+
+void StoreEntry(Colour side, HashKey key, Move move, int depth, uint32_t bound, int score) {
+  // The depth field holds 0..127; a deeper or negative request is kept at the nearest depth it can hold.
+  depth = std::clamp(depth, 0, 127);
+  const TableEntry fresh{
+      (static_cast<uint32_t>(key) & StoredKeyLow) | move, static_cast<uint32_t>(key >> 32),
+      (static_cast<uint32_t>(score + ScoreBias) << 18) | ((tableGeneration & 0x1FFu) << 9) | (bound & 0x180) |
+          static_cast<uint32_t>(depth)};
+  TableEntry* bucket = BucketOf(side, key);
+  if (Matches(bucket[0], key)) {
+    if (depth > bucket[0].depth() || (depth == bucket[0].depth() && bound < bucket[0].bound())) bucket[0] = fresh;
+  } else if (Outranks(depth, bound, bucket[0])) {
+    bucket[1] = bucket[0];
+    bucket[0] = fresh;
+  } else if (Outranks(depth, bound, bucket[1])) {
+    bucket[1] = fresh;
+  } else {
+    bucket[2] = fresh;
+  }
+}
+
+void StoreBookMove(Colour side, HashKey key, Move move) {
+  TableEntry& entry = BucketOf(side, key)[0];
+  entry.word0 = (static_cast<uint32_t>(key) & StoredKeyLow) | move;
+  entry.keyHigh = static_cast<uint32_t>(key >> 32);
+  entry.word2 &= ~GenerationBits;
+}
+
+}  // namespace zelkor
