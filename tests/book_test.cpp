@@ -439,12 +439,12 @@ TEST_F(BookTest, SetupChecksTheEpdMove) {
   const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
   const std::string texts[] = {
       start + " bm e4;",      start + " bm zz9;",   start + " bm e4",    start + " am Nf3; id \"x\";",
-      start + " 0 1 bm Ke2;", afterE4 + " bm c5 ;", afterE4 + " am Bb5;"};
+      start + " 0 1 bm Nd4;", afterE4 + " bm c5 ;", afterE4 + " am Bb5;"};
   const Case cases[] = {{texts[0].c_str(), true, ""},
                         {texts[1].c_str(), false, "Warning cannot recognize move: zz9\r\n"},
                         {texts[2].c_str(), true, ""},
                         {texts[3].c_str(), true, ""},
-                        {texts[4].c_str(), false, "Warning cannot recognize move: Ke2\r\n"},
+                        {texts[4].c_str(), false, "Warning cannot recognize move: Nd4\r\n"},
                         {texts[5].c_str(), true, ""},
                         {texts[6].c_str(), false, "Warning cannot recognize move: Bb5\r\n"}};
   for (const Case& c : cases) {
@@ -536,7 +536,9 @@ TEST_F(BookTest, MakebookReportsBadLinesAndKeepsTheRest) {
   EXPECT_NE(errors.find("line 7: "), std::string::npos) << errors;
   EXPECT_NE(errors.find("line 8: same moves as line 2"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("line 10"), std::string::npos) << errors;
-  EXPECT_EQ(ReadFile("makebook.out"), "5 lines written to lines.book, 3 skipped\n");
+  // 51 moves; the first line lies inside the long Ruy Lopez, and the others share the start position and
+  // the positions after 1. e4 and 1. d4 with it: 16 + 5 + 8 + 11 positions.
+  EXPECT_EQ(ReadFile("makebook.out"), "5 lines (40 positions) written to lines.book, 3 skipped\n");
 
   long header = 0;
   const auto lines = ReadRecords("lines.book", header);

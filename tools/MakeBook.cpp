@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ namespace zelkor::tools {
 namespace {
 
 PlyFrame Frames[MaxBookLine];
+
+using Position = std::pair<Colour, HashKey>;
 
 bool IsMoveNumberOrResult(const std::string& word) {
   if (word == "*" || word == "1-0" || word == "0-1" || word == "1/2-1/2") return true;
@@ -60,7 +63,9 @@ Move FindMove(const std::string& word) {
 }
 
 // Plays the words from the start position; on success fills `moves`, otherwise says why in `error`.
-bool ReadLineOfMoves(const std::string& text, std::vector<Move>& moves, std::string& error) {
+// The positions the line passes through go into `positions` (side to move and key: the book's entries).
+bool ReadLineOfMoves(const std::string& text, std::vector<Move>& moves, std::vector<Position>& positions,
+                     std::string& error) {
   SetupBoard(StartPositionText);
   std::istringstream words(text);
   std::string word;
@@ -77,6 +82,7 @@ bool ReadLineOfMoves(const std::string& text, std::vector<Move>& moves, std::str
       return false;
     }
     const Colour mover = SideToMove;
+    positions.emplace_back(mover, PositionKey);
     PlyFrame& frame = Frames[moves.size()];
     SavePositionSnapshot(frame);
     MakeMove(move, frame);
@@ -102,13 +108,15 @@ int MakeBook(int argc, char** argv) {
 
   std::vector<std::vector<Move>> lines;
   std::map<std::vector<Move>, int> firstSeen;
+  std::set<Position> bookPositions;
   int skipped = 0;
   std::string text;
   for (int lineNumber = 1; std::getline(input, text); ++lineNumber) {
     text = text.substr(0, text.find('#'));
     std::vector<Move> moves;
+    std::vector<Position> positions;
     std::string error;
-    if (!ReadLineOfMoves(text, moves, error)) {
+    if (!ReadLineOfMoves(text, moves, positions, error)) {
       std::fprintf(stderr, "line %d: %s, line skipped\n", lineNumber, error.c_str());
       ++skipped;
       continue;
@@ -121,6 +129,7 @@ int MakeBook(int argc, char** argv) {
       continue;
     }
     lines.push_back(std::move(moves));
+    bookPositions.insert(positions.begin(), positions.end());
   }
   if (lines.empty()) {
     std::fprintf(stderr, "makebook: no usable line in %s\n", argv[1]);
@@ -141,7 +150,8 @@ int MakeBook(int argc, char** argv) {
     std::fprintf(stderr, "makebook: cannot write %s\n", argv[2]);
     return 1;
   }
-  std::printf("%zu lines written to %s, %d skipped\n", lines.size(), argv[2], skipped);
+  std::printf("%zu lines (%zu positions) written to %s, %d skipped\n", lines.size(), bookPositions.size(),
+              argv[2], skipped);
   return 0;
 }
 
