@@ -5,6 +5,21 @@
 
 namespace zelkor {
 
+// The square named by a file letter and a rank digit at `text`; -1 when they are none. The digit is read
+// only after a file letter, so a word that ends early is never read past its end.
+constexpr int SquareOfText(const char* text) {
+  if (text[0] < 'a' || text[0] > 'h') return -1;
+  if (text[1] < '1' || text[1] > '8') return -1;
+  return (text[0] - 'a') + 8 * ('8' - text[1]);
+}
+
+// Writes the two characters of a square; returns the position after them.
+constexpr char* WriteSquare(char* out, int square) {
+  out[0] = static_cast<char>('a' + FileOf(square));
+  out[1] = static_cast<char>('8' - RowOf(square));
+  return out + 2;
+}
+
 // Writes e2e4 / e7e8q (castling as the king's move); the buffer holds at least 6 characters. Returns a
 // pointer to the terminating NUL.
 char* MoveToText(char* buffer, Move move);

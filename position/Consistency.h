@@ -7,8 +7,7 @@ namespace zelkor {
 
 // Empty when everything agrees, otherwise a description of the first mismatch. Keys: the piece part is
 // recomputed exactly; what remains must be the current en-passant square's entry (when one is set) and
-// the entries of some of the castling rights that are no longer held. Positions set up with an
-// en-passant square fail that key test until the next move.
+// the entries of some of the castling rights that are no longer held (setup adds no entry for a right).
 std::string CheckPositionConsistency();
 
 }  // namespace zelkor

@@ -196,7 +196,12 @@ bool SetupBoard(const char* text, EpdOperation* operation) {
   // The side to move could take the king, which the search has no way to represent.
   if (SquareAttackedBy(KingSquare[SideToMove ^ 1], SideToMove)) return false;
   DropImpossibleRights();
+  // The first move removes the en-passant entry from the keys, so the set-up key must hold it.
   EnPassantSquare = enPassant;
+  if (enPassant != 0) {
+    PositionKey ^= ZobristTable[0][enPassant];
+    PawnKey ^= static_cast<uint32_t>(ZobristTable[0][enPassant]);
+  }
 
   HistoryStack[0].Key = PositionKey;
   RefreshGameSnapshot();

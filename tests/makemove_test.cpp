@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -285,19 +286,29 @@ TEST_F(MakeUnmake, ResultCodesChangeNothingAndAreReported) {
 
 // Random games from several positions: after every make the keys equal the keys recomputed from the
 // pieces, and every legal move is made and unmade without a trace.
+// The distinct positions of the leaf-count table: castling, en passant and promotions of both colours.
+std::vector<std::string> TablePositions() {
+  std::ifstream file(ZELKOR_TEST_DATA "/perft.tsv");
+  std::vector<std::string> texts;
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::string text = line.substr(0, line.find('\t'));
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+  }
+  return texts;
+}
+
 TEST_F(MakeUnmake, RandomGamesKeepEveryRepresentationInStep) {
-  const char* starts[] = {StartPositionText, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
-                          "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
-                          "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -"};
+  const std::vector<std::string> starts = TablePositions();
+  ASSERT_GE(starts.size(), 20u);
   std::mt19937 random(2024);
   int plies = 0;
-  for (const char* text : starts) {
-    for (int game = 0; game < 4; ++game) {
-      ASSERT_TRUE(SetupBoard(text));
+  for (const std::string& text : starts) {
+    for (int game = 0; game < 2; ++game) {
+      ASSERT_TRUE(SetupBoard(text.c_str()));
       const uint16_t setupRights = CastlingRights;
-      for (int ply = 0; ply < 120; ++ply) {
+      for (int ply = 0; ply < 80; ++ply) {
+        ASSERT_EQ(CheckPositionConsistency(), "");
         const std::vector<Move> moves = SimpleLegalMoves();
         if (moves.empty()) break;
         const PositionState before = PositionState::Take();
@@ -317,7 +328,7 @@ TEST_F(MakeUnmake, RandomGamesKeepEveryRepresentationInStep) {
       }
     }
   }
-  EXPECT_GT(plies, 1000);
+  EXPECT_GT(plies, 2000);
 }
 
 // ---- A game longer than the history stack ----
@@ -397,6 +408,37 @@ TEST_F(MakeUnmake, GameOfTwoThousandPliesStaysInsideTheHistory) {
   EXPECT_GT(shifts, 1);
   EXPECT_GT(repetitionsSeen, 10);
   EXPECT_EQ(CheckPositionConsistency(), "");
+}
+
+TEST_F(MakeUnmake, HistoryRoomKeepsTheNewestEntries) {
+  ASSERT_TRUE(SetupBoard(StartPositionText));
+  for (int i = 0; i < HistorySize; ++i) {
+    HistoryStack[i].Key = 1000 + static_cast<HashKey>(i);
+    HistoryStack[i].ReversibleCount = static_cast<uint16_t>(i < 700 ? 3000 + i : i - 700);
+    HistoryStack[i].MoveMade = static_cast<Move>(i);
+  }
+  const int roomy = HistorySize - SearchLineRoom - 20;
+  HistoryTop = HistoryStack + roomy;
+  MakeHistoryRoom();
+  EXPECT_EQ(HistoryTop, HistoryStack + roomy) << "nothing to do while the search line fits";
+
+  const int full = HistorySize - SearchLineRoom;
+  HistoryTop = HistoryStack + full;
+  MakeHistoryRoom();
+  const int kept = static_cast<int>(HistoryTop - HistoryStack) + 1;
+  EXPECT_GE(kept, 100);
+  EXPECT_LE(HistoryTop - HistoryStack, HistorySize / 2);
+  for (int i = 0; i < kept; ++i) {
+    const int old = full - (kept - 1) + i;
+    ASSERT_EQ(HistoryStack[i].Key, 1000 + static_cast<HashKey>(old)) << i;
+    ASSERT_EQ(HistoryStack[i].MoveMade, old) << i;
+    // Counts past the fifty-move limit may be lowered, but never to 100 or less; the others stay.
+    if (old >= 700) {
+      ASSERT_EQ(HistoryStack[i].ReversibleCount, old - 700) << i;
+    } else {
+      ASSERT_GT(HistoryStack[i].ReversibleCount, 100) << i;
+    }
+  }
 }
 
 }  // namespace

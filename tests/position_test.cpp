@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -106,8 +108,13 @@ TEST_F(Tables, RotatedMasksPlaceTheQuotedSquares) {
   EXPECT_EQ(SquareMask[0], 0x8000000000000000ull);
   EXPECT_EQ(SquareMask[63], 1u);
   EXPECT_EQ(SquareMask[56], 0x80u);
-  Bitboard all = 0;
-  for (int s = 0; s < 64; ++s) all |= SquareMaskByFile[s] | SquareMaskDiagA1H8[s] << 0;
+  Bitboard byFile = 0, a1h8 = 0, a8h1 = 0;
+  for (int s = 0; s < 64; ++s) {
+    byFile |= SquareMaskByFile[s];
+    a1h8 |= SquareMaskDiagA1H8[s];
+    a8h1 |= SquareMaskDiagA8H1[s];
+  }
+  EXPECT_EQ(byFile & a1h8 & a8h1, ~Bitboard{0}) << "each order is a permutation of the 64 bits";
   EXPECT_EQ(RotateByFile(~Bitboard{0}), ~Bitboard{0});
   EXPECT_EQ(RotateDiagA1H8(~Bitboard{0}), ~Bitboard{0});
   EXPECT_EQ(RotateDiagA8H1(~Bitboard{0}), ~Bitboard{0});
@@ -398,6 +405,60 @@ TEST_F(Setup, ConsistencyCheckNamesTheFirstMismatch) {
   EXPECT_EQ(CheckPositionConsistency(), "") << "a lost right's key may stay in";
   PawnKey ^= 1;
   EXPECT_NE(CheckPositionConsistency().find("PawnKey"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Setup, KeyOfASetUpEnPassantSquareIsRemovedByTheNextMove) {
+  ASSERT_TRUE(SetupBoard("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"));
+  ASSERT_EQ(EnPassantSquare, 44);
+  ASSERT_TRUE(SetupBoard("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"));
+  const HashKey withoutSquare = PositionKey;
+  const uint32_t pawnsWithoutSquare = PawnKey;
+  ASSERT_TRUE(SetupBoard("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"));
+  EXPECT_EQ(PositionKey, withoutSquare ^ ZobristTable[0][44]);
+  EXPECT_EQ(PawnKey, pawnsWithoutSquare ^ static_cast<uint32_t>(ZobristTable[0][44]));
+  EXPECT_EQ(HistoryTop->Key, PositionKey);
+  EXPECT_EQ(CheckPositionConsistency(), "");
+}
+
+// Every prefix of a text in a buffer of exactly its size: reads must stop at the terminating zero (the
+// address sanitizer build reports any read past it), and the position is accepted once the side to move
+// has been read.
+TEST_F(Setup, ReadsStopAtTheEndOfTheText) {
+  const std::string texts[] = {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 bm e5;",
+                               "  r3k2r/8/8/8/8/8/8/R3K2R w KQkq - am O-O; id \"a\";",
+                               "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2"};
+  for (const std::string& text : texts) {
+    const size_t sideEnd = text.find_first_of("wb", text.find(' ', text.find_first_not_of(' '))) + 1;
+    for (size_t length = 0; length <= text.size(); ++length) {
+      std::unique_ptr<char[]> buffer(new char[length + 1]);
+      std::memcpy(buffer.get(), text.data(), length);
+      buffer[length] = '\0';
+      EpdOperation operation;
+      EXPECT_EQ(SetupBoard(buffer.get(), &operation), length >= sideEnd) << buffer.get();
+    }
+  }
+}
+
+TEST_F(Setup, GameSnapshotChangesOnlyWhenRefreshed) {
+  ASSERT_TRUE(SetupBoard("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -"));
+  const GameSnapshotRecord atSetup = GameSnapshot;
+  Board[60] = Empty;
+  Board[62] = WhiteKing;
+  KingSquare[White] = 62;
+  CastlingRights = RightBlackShort;
+  SideToMove = Black;
+  EXPECT_EQ(std::memcmp(&atSetup, &GameSnapshot, sizeof GameSnapshot), 0);
+  RefreshGameSnapshot();
+  EXPECT_EQ(GameSnapshot.GameBoard[62], WhiteKing);
+  EXPECT_EQ(GameSnapshot.GameBoard[60], Empty);
+  EXPECT_EQ(GameSnapshot.GameKingSquare[White], 62);
+  EXPECT_EQ(GameSnapshot.GameKingSquare[Black], 4);
+  EXPECT_EQ(GameSnapshot.GameRights, RightBlackShort);
+  EXPECT_EQ(GameSnapshot.GameSideToMove, Black);
 }
 
 }  // namespace

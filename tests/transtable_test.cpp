@@ -1,6 +1,8 @@
 // Transposition table: entry layout, probing and the replacement rule of a bucket.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "search/TransTable.h"
 
 namespace zelkor {
@@ -113,6 +115,10 @@ struct SameKeyCase {
   uint32_t newBound;
   bool replaces;
 };
+
+void PrintTo(const SameKeyCase& c, std::ostream* out) {
+  *out << "depth " << c.oldDepth << " bound " << c.oldBound << " then depth " << c.newDepth << " bound " << c.newBound;
+}
 
 class SameKeyTest : public TranspositionTableTest, public ::testing::WithParamInterface<SameKeyCase> {};
 

@@ -1,0 +1,39 @@
+#include "movegen/Perft.h"
+
+#include "movegen/Generate.h"
+#include "movegen/MoveList.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+
+namespace zelkor {
+
+namespace {
+
+PlyFrame PerftFrames[MaxPly];
+
+uint64_t CountLeaves(int depth, PlyFrame* frame, MoveEntry* list, PerftRootMove onRootMove) {
+  MoveEntry* const end = GenerateLegalCandidates(list, *frame);
+  SavePositionSnapshot(*frame);
+  const Colour mover = SideToMove;
+  uint64_t leaves = 0;
+  for (const MoveEntry* e = list; e < end; ++e) {
+    const Move move = e->Move;
+    MakeMove(move, *frame);
+    if (!KingAttacked(move, mover)) {
+      const uint64_t below = depth > 1 ? CountLeaves(depth - 1, frame + 1, end, nullptr) : 1;
+      leaves += below;
+      if (onRootMove) onRootMove(move, below);
+    }
+    UnmakeMove(move, *frame);
+  }
+  return leaves;
+}
+
+}  // namespace
+
+uint64_t Perft(int depth, PerftRootMove onRootMove) {
+  if (depth <= 0) return 1;
+  return CountLeaves(depth, PerftFrames, MoveStack, onRootMove);
+}
+
+}  // namespace zelkor

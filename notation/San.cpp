@@ -1,0 +1,180 @@
+// The forgiving SAN reader: decorations are dropped, the piece is found by looking back from the target
+// square, and only a choice between several pieces of one kind is settled by trying the moves.
+#include "movegen/Validate.h"
+#include "notation/Notation.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "position/Tables.h"
+
+namespace zelkor {
+
+namespace {
+
+// Longer words are cut to this many characters before the decorations go.
+constexpr int SanCopyLength = 9;
+
+constexpr bool IsDecoration(char c) {
+  return c == 'x' || c == '+' || c == '#' || c == '!' || c == '?' || c == '=' || c == '-';
+}
+
+constexpr bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+constexpr bool IsRankDigit(char c) { return c >= '1' && c <= '8'; }
+constexpr bool IsOnBoard(int square) { return square >= 0 && square < 64; }
+
+constexpr Bitboard FileMask(char letter) { return 0x8080808080808080ULL >> (letter - 'a'); }
+constexpr Bitboard RankMask(char digit) { return 0xFFULL << (8 * (digit - '1')); }
+constexpr Bitboard WholeBoard = ~0ULL;
+
+bool IsWord(const char* san, char first, char second, char third = '\0') {
+  return san[0] == first && san[1] == second && san[2] == third;
+}
+bool IsShortCastlingWord(const char* san) { return IsWord(san, 'O', 'O') || IsWord(san, '0', '0'); }
+bool IsLongCastlingWord(const char* san) { return IsWord(san, 'O', 'O', 'O') || IsWord(san, '0', '0', '0'); }
+
+// What differs between the sides, from the point of view of the side `Us` to move.
+template <Colour Us>
+struct Side {
+  static constexpr int PushFrom = Us == White ? 8 : -8;  // from = to + PushFrom for a single step
+  static constexpr int CaptureFromLowerFile = Us == White ? 7 : -9;
+  static constexpr int CaptureFromHigherFile = Us == White ? 9 : -7;
+  static constexpr Move ShortCastling = Us == White ? CastleWhiteShort : CastleBlackShort;
+  static constexpr Move LongCastling = Us == White ? CastleWhiteLong : CastleBlackLong;
+  static constexpr uint16_t ShortRight = Us == White ? RightWhiteShort : RightBlackShort;
+  static constexpr uint16_t LongRight = Us == White ? RightWhiteLong : RightBlackLong;
+  // The squares from which a pawn of Us captures onto a square are those an enemy pawn there attacks.
+  static const Bitboard* PawnCaptureSources() { return Us == White ? BlackPawnAttacks : WhitePawnAttacks; }
+};
+
+template <Colour Us>
+Move Resolve(char letter, Square to, Bitboard mask) {
+  unsigned kind = Board[to] != Empty ? KindCapture : KindQuiet;
+  Bitboard candidates = 0;
+  switch (letter) {
+    case 'N': candidates = KnightAttacks[to] & PieceSet[KnightOf(Us)] & mask; break;
+    case 'B': candidates = DiagonalAttacks(to) & PieceSet[BishopOf(Us)] & mask; break;
+    case 'R': candidates = StraightAttacks(to) & PieceSet[RookOf(Us)] & mask; break;
+    case 'Q':
+      candidates = (DiagonalAttacks(to) | StraightAttacks(to)) & PieceSet[QueenOf(Us)] & mask;
+      break;
+    case 'K':
+      // Whether the king reaches the square is left to the caller's check against the generated moves.
+      if (!IsOnBoard(KingSquare[Us])) return 0;
+      return MakeMoveCode(KingSquare[Us], to, kind);
+    default:
+      if (!IsFileLetter(letter)) return 0;
+      candidates = Side<Us>::PawnCaptureSources()[to] & PieceSet[PawnOf(Us)] & FileMask(letter);
+      kind = Board[to] != Empty ? KindCapture : KindEnPassant;
+      break;
+  }
+  if (candidates == 0) return 0;
+  if ((candidates & (candidates - 1)) == 0) return MakeMoveCode(SquareOfLowestBit(candidates), to, kind);
+
+  // Several pieces of the kind see the square: keep the ones whose move is possible and leaves the king
+  // safe. The frame is local, so the caller's search frames stay untouched; trying a move needs one free
+  // entry of the key history.
+  if (HistoryTop >= HistoryStack + HistorySize - 1) return 0;
+  PlyFrame frame{};
+  SavePositionSnapshot(frame);
+  Move found = 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const Move move = MakeMoveCode(SquareOfLowestBit(candidates), to, kind);
+    if (!ValidateMove(move)) continue;
+    MakeMove(move, frame);
+    const bool exposed = KingAttacked(move, Us);
+    UnmakeMove(move, frame);
+    if (exposed) continue;
+    if (found != 0) return 0;
+    found = move;
+  }
+  return found;
+}
+
+// san holds `length` characters without decorations.
+template <Colour Us>
+Move ReadSan(const char* san, int length) {
+  using S = Side<Us>;
+  switch (length) {
+    case 2: {
+      if (IsShortCastlingWord(san)) return (CastlingRights & S::ShortRight) ? S::ShortCastling : 0;
+      const int to = SquareOfText(san);
+      if (to < 0) return 0;
+      int from = to + S::PushFrom;
+      if (!IsOnBoard(from)) return 0;
+      if (!IsPawn(Board[from])) from += S::PushFrom;  // the double step
+      if (!IsOnBoard(from)) return 0;
+      return MakeMoveCode(from, to, KindQuiet);
+    }
+    case 3: {
+      if (IsLongCastlingWord(san)) return (CastlingRights & S::LongRight) ? S::LongCastling : 0;
+      if (const unsigned promotion = PromotionKindQuiet(san[2])) {
+        const int to = SquareOfText(san);
+        const int from = to + S::PushFrom;
+        if (to < 0 || !IsOnBoard(from)) return 0;
+        return static_cast<Move>(promotion | MakeMoveCode(from, to, KindQuiet));
+      }
+      const int to = SquareOfText(san + 1);
+      if (to < 0) return 0;
+      return Resolve<Us>(san[0], static_cast<Square>(to), WholeBoard);
+    }
+    case 4: {
+      if (const unsigned promotion = PromotionKindQuiet(san[3])) {
+        const int to = SquareOfText(san + 1);
+        if (to < 0 || !IsFileLetter(san[0])) return 0;
+        const int from = to + (san[0] < san[1] ? S::CaptureFromLowerFile : S::CaptureFromHigherFile);
+        if (!IsOnBoard(from)) return 0;
+        const unsigned kind = Board[to] != Empty ? PromotionKindCapture(san[3]) : promotion;
+        return static_cast<Move>(kind | MakeMoveCode(from, to, KindQuiet));
+      }
+      if (const Move move = ParseBoardMove(san)) return move;
+      const int to = SquareOfText(san + 2);
+      if (to < 0) return 0;
+      Bitboard mask = 0;
+      if (IsFileLetter(san[1])) mask = FileMask(san[1]);
+      if (IsRankDigit(san[1])) mask = RankMask(san[1]);
+      if (mask == 0) return 0;
+      return Resolve<Us>(san[0], static_cast<Square>(to), mask);
+    }
+    case 5:
+      if (const Move move = ParseBoardMove(san + 1)) return move;
+      return ParseBoardMove(san);
+    default:
+      return 0;
+  }
+}
+
+constexpr Move (*ReadSanBySide[2])(const char*, int) = {ReadSan<Black>, ReadSan<White>};
+constexpr Move (*ResolveBySide[2])(char, Square, Bitboard) = {Resolve<Black>, Resolve<White>};
+
+}  // namespace
+
+unsigned PromotionKindQuiet(char letter) {
+  switch (letter) {
+    case 'Q': case 'q': return KindPromoQueen << 12;
+    case 'N': case 'n': return KindPromoKnight << 12;
+    case 'R': case 'r': return KindPromoRook << 12;
+    case 'B': case 'b': return KindPromoBishop << 12;
+    default: return 0;
+  }
+}
+
+unsigned PromotionKindCapture(char letter) {
+  const unsigned quiet = PromotionKindQuiet(letter);
+  return quiet == 0 ? 0 : quiet + (4u << 12);
+}
+
+Move ResolveSanMove(const char* text, Square to, Bitboard mask) {
+  if (!IsOnBoard(to)) return 0;
+  return ResolveBySide[SideToMove & 1](text[0], to, mask);
+}
+
+Move ParseSan(const char* word) {
+  char san[SanCopyLength + 1];
+  int length = 0;
+  for (int i = 0; i < SanCopyLength && word[i] != '\0'; ++i) {
+    if (!IsDecoration(word[i])) san[length++] = word[i];
+  }
+  san[length] = '\0';
+  return ReadSanBySide[SideToMove & 1](san, length);
+}
+
+}  // namespace zelkor

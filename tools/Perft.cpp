@@ -1,0 +1,58 @@
+// zelkor-tools perft "<FEN>" <depth> [--divide]: leaf count of the legal move tree, optionally per root move.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "movegen/Perft.h"
+#include "position/Setup.h"
+#include "tools/Tools.h"
+
+namespace zelkor::tools {
+
+namespace {
+
+// Coordinate notation: from, to, and the promotion piece in lower case.
+void PrintRootMove(Move move, uint64_t leaves) {
+  const int from = FromSquare(move);
+  const int to = ToSquare(move);
+  const unsigned kind = KindOf(move);
+  char text[6] = {static_cast<char>('a' + FileOf(from)), static_cast<char>('8' - RowOf(from)),
+                  static_cast<char>('a' + FileOf(to)), static_cast<char>('8' - RowOf(to)), 0, 0};
+  if (kind >= KindPromoQueen && kind <= KindCapPromoBishop) text[4] = "qnrb"[(kind - KindPromoQueen) & 3];
+  std::printf("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
+}
+
+int RunPerft(int argc, char** argv) {
+  if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--divide") != 0)) {
+    std::fprintf(stderr, "usage: zelkor-tools perft \"<FEN>\" <depth> [--divide]\n");
+    return 2;
+  }
+  char* rest = nullptr;
+  const long depth = std::strtol(argv[2], &rest, 10);
+  if (*argv[2] == 0 || *rest != 0 || depth < 0 || depth > MaxPly) {
+    std::fprintf(stderr, "perft: depth must be a number from 0 to %d, not \"%s\"\n", MaxPly, argv[2]);
+    return 2;
+  }
+  if (!SetupBoard(argv[1])) {
+    std::fprintf(stderr, "perft: cannot use the position \"%s\"\n", argv[1]);
+    return 1;
+  }
+  // Standard output gets its buffer now, so that nothing is allocated while counting.
+  static char outputBuffer[4096];
+  std::setvbuf(stdout, outputBuffer, _IOLBF, sizeof outputBuffer);
+  const auto start = std::chrono::steady_clock::now();
+  const uint64_t leaves = Perft(static_cast<int>(depth), argc == 4 ? PrintRootMove : nullptr);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("nodes %llu\n", static_cast<unsigned long long>(leaves));
+  std::fflush(stdout);
+  std::fprintf(stderr, "time %.3f s, %.1f million leaves per second\n", seconds,
+               seconds > 0 ? static_cast<double>(leaves) / seconds / 1e6 : 0.0);
+  return 0;
+}
+
+const Registration perftRegistration("perft", "perft \"<FEN>\" <depth> [--divide]", RunPerft);
+
+}  // namespace
+
+}  // namespace zelkor::tools
