@@ -1,0 +1,187 @@
+#include "games/Convert.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "games/GameRecord.h"
+#include "games/Pgn.h"
+#include "platform/Log.h"
+#include "position/Setup.h"
+#include "setup/NewPosition.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr int ListLineSize = 255;  // at most 254 characters of a list line
+
+struct FileCloser {
+  std::FILE* file;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+};
+
+void SetUpStartPosition() { SetupPosition(StartPositionText, false); }
+
+// One PGN file into the game file; false when an error of the reader ended it.
+bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
+  FileCloser pgnFile{std::fopen(pgnName, "rb")};
+  if (!pgnFile.file) {
+    std::printf("Cannot open PGN input file: '%s'\n", pgnName);
+    return true;
+  }
+  std::fstream gameFile(gameName, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
+  if (!gameFile) {
+    std::printf("Cannot create GAME output file: '%s'\n", gameName);
+    return true;
+  }
+  SetUpStartPosition();
+
+  PgnStream stream(pgnFile.file);
+  GameRecord record;
+  GameIndex index;
+  int converted = 0;
+  int skipped = 0;
+  try {
+    // The games already in the file, read once, so duplicates are found without rescanning it.
+    if (!index.Load(gameFile)) {
+      // Appending behind a broken record would make every later record unreadable.
+      std::printf("Warning: GAME file ends inside a game record, nothing added: '%s'\n", gameName);
+      return true;
+    }
+    gameFile.clear();
+    gameFile.seekp(0, std::ios::end);
+    SkipBetweenGames(stream);
+    while (stream.Good()) {
+      if (ReadPgnGame(record, stream) != 0 && !index.Contains(record)) {
+        WriteGameRecord(record, gameFile);
+        index.Add(record);
+        ++converted;
+        ++total;
+      } else {
+        ++skipped;
+        std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnName);
+      }
+      SkipBetweenGames(stream);
+    }
+  } catch (const GameFileError& error) {
+    gameFile.close();
+    std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
+    std::printf("ERROR: %s file: %s\n", error.text, pgnName);
+    LogLine("converted: ", converted, "\tskipped: ", skipped);
+    LogLine("ERROR: ", error.text);
+    return false;
+  }
+  std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
+  std::printf("file: %s \t\tfinished\n", pgnName);
+  LogLine("<<< OK:\t", pgnName, "\t>>>");
+  return true;
+}
+
+// The end of a game-file conversion: success, or the warning that the file was cut off inside a record.
+void ReportGamesRead(const char* gameName, bool cutOff, int converted) {
+  if (cutOff) {
+    std::printf("Warning: GAME input file ends inside a game record: '%s'\n", gameName);
+  } else {
+    std::printf("OK\n");
+  }
+  std::printf("converted: %d games.\n", converted);
+}
+
+}  // namespace
+
+void ConvertPgnFile(const char* pgnName, const char* gameName, int& total) {
+  ConvertOnePgnFile(pgnName, gameName, total);
+}
+
+void ConvertPgnList(const char* listName, const char* gameName) {
+  FileCloser listFile{std::fopen(listName, "rb")};
+  if (!listFile.file) {
+    std::printf("Cannot open PGN input file: '%s'\n", listName);
+    return;
+  }
+  int total = 0;
+  char line[ListLineSize];
+  for (;;) {
+    int length = 0;
+    bool tooLong = false;
+    int c = std::fgetc(listFile.file);
+    if (c == EOF) break;
+    for (; c != EOF && c != '\n'; c = std::fgetc(listFile.file)) {
+      if (length < ListLineSize - 1) {
+        line[length++] = static_cast<char>(c);
+      } else {
+        tooLong = true;
+      }
+    }
+    if (length > 0 && line[length - 1] == '\r') --length;
+    line[length] = '\0';
+    // A cut name could open some other file: a line too long for a name is reported and passed over.
+    if (tooLong) {
+      std::printf("Warning: name too long in list file (skipped): '%s...'\n", line);
+      continue;
+    }
+    if (length == 0) continue;
+    if (!ConvertOnePgnFile(line, gameName, total)) return;
+  }
+  std::printf("\nCONVERTED GAMES: %d\n", total);
+}
+
+void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
+  std::ifstream gameFile(gameName, std::ios::binary);
+  if (!gameFile) {
+    std::printf("Cannot open GAME input file: '%s'\n", gameName);
+    return;
+  }
+  std::ofstream pgnFile(pgnName, std::ios::app);
+  if (!pgnFile) {
+    std::printf("Cannot create PGN output file: '%s'\n", pgnName);
+    return;
+  }
+  GameRecord record;
+  int converted = 0;
+  bool cutOff = false;
+  try {
+    while (ReadGameRecord(record, gameFile, &cutOff)) {
+      WritePgnGame(record, pgnFile);
+      ++converted;
+    }
+  } catch (const GameFileError& error) {
+    std::printf("ERROR: %s\n", error.text);
+    std::printf("converted: %d games.\n", converted);
+    return;
+  }
+  ReportGamesRead(gameName, cutOff, converted);
+}
+
+void ConvertGamesToPositions(const char* gameName, const char* dbName) {
+  std::ifstream gameFile(gameName, std::ios::binary);
+  if (!gameFile) {
+    std::printf("Cannot open GAME input file: '%s'\n", gameName);
+    return;
+  }
+  std::ofstream dbFile(dbName, std::ios::app | std::ios::binary);
+  if (!dbFile) {
+    std::printf("Cannot create DB output file: '%s'\n", dbName);
+    return;
+  }
+  SetUpStartPosition();
+  GameRecord record;
+  int converted = 0;
+  bool cutOff = false;
+  try {
+    while (ReadGameRecord(record, gameFile, &cutOff)) {
+      WriteDbGame(record, dbFile, 0);
+      ++converted;
+    }
+  } catch (const GameFileError& error) {
+    std::printf("ERROR: %s\n", error.text);
+    std::printf("converted: %d games.\n", converted);
+    return;
+  }
+  ReportGamesRead(gameName, cutOff, converted);
+}
+
+}  // namespace zelkor

@@ -1,0 +1,188 @@
+#include "games/GameRecord.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "movegen/Generate.h"
+#include "notation/Notation.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+
+namespace zelkor {
+
+PlyFrame ReplayFrames[MaxGamePlies + 1];
+
+namespace {
+
+struct ResultName {
+  char letter;
+  const char* text;
+};
+constexpr ResultName ResultNames[4] = {{'*', "*"}, {'B', "0-1"}, {'W', "1-0"}, {'D', "1/2-1/2"}};
+
+uint64_t HashWords(const Move* words, int count) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (int i = 0; i < count; ++i) hash = (hash ^ words[i]) * 0x100000001B3ull;
+  return hash ^ (hash >> 29);
+}
+
+// Header and moves of a record as one run of words, the form the index stores.
+uint64_t HashRecord(const GameRecord& record) {
+  uint64_t hash = HashWords(&record.header, 1);
+  return hash ^ (HashWords(record.moves, PlyCount(record.header)) * 0x9E3779B97F4A7C15ull);
+}
+
+bool ReadWord(std::istream& stream, uint16_t& word) {
+  unsigned char bytes[2];
+  stream.read(reinterpret_cast<char*>(bytes), 2);
+  word = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return stream.gcount() == 2;
+}
+
+// The line of ply i into `line`; returns its length.
+int FormatDbLine(GameRecord& record, char* line, int i) {
+  char fen[96];
+  PositionToFen(fen);
+  std::replace(fen, fen + std::strlen(fen), ' ', '\t');
+  MoveToText(record.token, record.moves[i - 1]);
+  return std::snprintf(line, 192, "%d\t%c\t%s\t%s\t%" PRId64 "\n", i, record.resultLetter, fen, record.token,
+                       static_cast<int64_t>(PositionKey));
+}
+
+}  // namespace
+
+void SetResult(GameRecord& record, unsigned code) {
+  record.resultLetter = ResultNames[code & 3].letter;
+  std::strcpy(record.resultText, ResultNames[code & 3].text);
+}
+
+ReplayStep ReplayMove(Move move, int ply) {
+  PlyFrame& frame = ReplayFrames[ply];
+  MoveEntry list[MaxMoves];
+  MoveEntry* end = GenerateLegalCandidates(list, frame);
+  frame.MoveListEnd = nullptr;  // the list is local and gone once we return
+  if (std::none_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; })) {
+    return ReplayStep::NotGenerated;
+  }
+  Colour mover = SideToMove;
+  SavePositionSnapshot(frame);
+  MakeMove(move, frame);
+  return KingAttacked(move, mover) ? ReplayStep::KingLeftAttacked : ReplayStep::Played;
+}
+
+void TakeBackReplay(const Move* moves, int count) {
+  for (int ply = count - 1; ply >= 0; --ply) UnmakeMove(moves[ply], ReplayFrames[ply]);
+}
+
+void WriteGameRecord(const GameRecord& record, std::ostream& stream) {
+  unsigned char bytes[2 * (MaxGamePlies + 1)];
+  int count = PlyCount(record.header);
+  bytes[0] = static_cast<unsigned char>(record.header & 0xFF);
+  bytes[1] = static_cast<unsigned char>(record.header >> 8);
+  for (int i = 0; i < count; ++i) {
+    bytes[2 * i + 2] = static_cast<unsigned char>(record.moves[i] & 0xFF);
+    bytes[2 * i + 3] = static_cast<unsigned char>(record.moves[i] >> 8);
+  }
+  stream.write(reinterpret_cast<const char*>(bytes), 2 * (count + 1));
+}
+
+bool ReadGameRecord(GameRecord& record, std::istream& stream, bool* cutOff) {
+  if (cutOff) *cutOff = false;
+  if (!ReadWord(stream, record.header)) {
+    if (cutOff) *cutOff = stream.gcount() != 0;
+    return false;
+  }
+  unsigned code = ResultCodeOf(record.header);
+  if (code == ResultNone) throw GameFileError{"WRONG RESULT"};
+  // A longer game does not fit the record; its moves are not read at all.
+  int count = PlyCount(record.header);
+  if (count > MaxGamePlies) throw GameFileError{"WRONG LENGTH"};
+  SetResult(record, code);
+  for (int i = 0; i < count; ++i) {
+    if (!ReadWord(stream, record.moves[i])) {
+      if (cutOff) *cutOff = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SameGame(const GameRecord& a, const GameRecord& b) {
+  return a.header == b.header && std::equal(a.moves, a.moves + PlyCount(a.header), b.moves);
+}
+
+bool GameIndex::Load(std::istream& stream) {
+  GameRecord record;
+  bool cutOff = false;
+  while (ReadGameRecord(record, stream, &cutOff)) Add(record);
+  return !cutOff;
+}
+
+bool GameIndex::Contains(const GameRecord& record) const {
+  int count = PlyCount(record.header);
+  auto [first, last] = starts_.equal_range(HashRecord(record));
+  for (auto it = first; it != last; ++it) {
+    const Move* stored = &words_[it->second];
+    if (stored[0] == record.header && std::equal(record.moves, record.moves + count, stored + 1)) return true;
+  }
+  return false;
+}
+
+void GameIndex::Add(const GameRecord& record) {
+  starts_.emplace(HashRecord(record), static_cast<uint32_t>(words_.size()));
+  words_.push_back(record.header);
+  words_.insert(words_.end(), record.moves, record.moves + PlyCount(record.header));
+}
+
+void WriteResultTag(const char* resultText, std::ostream& stream) {
+  stream << "[Result \"" << resultText << "\"]\n";
+}
+
+void WritePgnGame(const GameRecord& record, std::ostream& stream) {
+  WriteResultTag(record.resultText, stream);
+  std::string line;
+  char text[16];
+  for (int i = 1; i <= PlyCount(record.header); ++i) {
+    if (i & 1) {
+      line += std::to_string((i + 1) / 2);
+      line += ". ";
+    }
+    MoveToText(text, record.moves[i - 1]);
+    line += text;
+    line += ' ';
+  }
+  line += record.resultText;
+  line += '\n';
+  stream << line;
+}
+
+void WriteDbLine(GameRecord& record, std::ostream& stream, int i) {
+  char line[192];
+  stream.write(line, FormatDbLine(record, line, i));
+}
+
+void WriteDbGame(GameRecord& record, std::ostream& stream, int limit) {
+  if (limit <= 0 || limit > MaxGamePlies) limit = MaxGamePlies;
+  int count = std::min(PlyCount(record.header), limit);
+  // The game's lines go out together, and only when every move could be played: a damaged record must
+  // neither corrupt the position nor leave half a game in the file.
+  std::string lines;
+  char line[192];
+  int made = 0;
+  ReplayStep step = ReplayStep::Played;
+  while (made < count && step == ReplayStep::Played) {
+    lines.append(line, static_cast<size_t>(FormatDbLine(record, line, made + 1)));
+    step = ReplayMove(record.moves[made], made);
+    if (step != ReplayStep::NotGenerated) ++made;
+  }
+  TakeBackReplay(record.moves, made);
+  if (step != ReplayStep::Played) throw GameFileError{"WRONG MOVE"};
+  stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+
+}  // namespace zelkor

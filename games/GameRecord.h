@@ -1,0 +1,88 @@
+// The game record file: per game a 16-bit header (ply count, result code) and the moves as 16-bit codes from
+// the standard start position, little-endian, no file header, no separators. Also the two text outputs made
+// from records: PGN text and the position file (one tab-separated line per position).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <unordered_map>
+#include <vector>
+
+#include "position/Position.h"
+
+namespace zelkor {
+
+inline constexpr int MaxGamePlies = 1023;
+
+// Result codes of the header's two top bits; 0 ("*") never goes into a file.
+inline constexpr unsigned ResultNone = 0;
+inline constexpr unsigned ResultBlackWon = 1;
+inline constexpr unsigned ResultWhiteWon = 2;
+inline constexpr unsigned ResultDrawn = 3;
+
+struct GameRecord {
+  char token[11];      // the move word being read, or one move's text
+  char resultText[8];  // "1-0", "0-1", "1/2-1/2" or "*"
+  char resultLetter;   // 'W', 'B', 'D', '*', or '?' while no result has been read
+  uint16_t header;     // bits 0-13 ply count, bits 14-15 result code
+  Move moves[MaxGamePlies];
+};
+
+constexpr int PlyCount(uint16_t header) { return header & 0x3FFF; }
+constexpr unsigned ResultCodeOf(uint16_t header) { return header >> 14; }
+
+// What the game-file readers raise when a file contradicts itself; `text` is one of the fixed messages
+// ("WRONG RESULT", "MOVE NOT LEGAL 1", ...) that the conversion commands print.
+struct GameFileError {
+  const char* text;
+};
+
+// One frame per ply of a replayed game (the search's frames are too few for a whole game).
+extern PlyFrame ReplayFrames[MaxGamePlies + 1];
+
+// Sets result letter and text from a result code (0 gives '*').
+void SetResult(GameRecord& record, unsigned code);
+
+// Plays move number `ply` (0-based) of a replayed game on the working position, in ReplayFrames[ply], after
+// checking it against the generated moves. KingLeftAttacked leaves the move made, so that TakeBackReplay of
+// ply + 1 moves restores the position.
+enum class ReplayStep { Played, NotGenerated, KingLeftAttacked };
+ReplayStep ReplayMove(Move move, int ply);
+void TakeBackReplay(const Move* moves, int count);
+
+void WriteGameRecord(const GameRecord& record, std::ostream& stream);
+
+// False at the end of the file. A file that ends inside a record also gives false and sets *cutOff. A result
+// code of 0 raises "WRONG RESULT"; a ply count above 1023 raises "WRONG LENGTH" before any move is read.
+bool ReadGameRecord(GameRecord& record, std::istream& stream, bool* cutOff = nullptr);
+
+// Same header (ply count and result) and the same moves.
+bool SameGame(const GameRecord& a, const GameRecord& b);
+
+// The records of a game file, read once when a command opens the file and extended as games are appended,
+// so a duplicate is found without rescanning the file.
+class GameIndex {
+ public:
+  // Reads every record from the stream's position to its end. Returns false when the file ends inside a
+  // record; raises what ReadGameRecord raises.
+  bool Load(std::istream& stream);
+  bool Contains(const GameRecord& record) const;
+  void Add(const GameRecord& record);
+
+ private:
+  std::vector<Move> words_;  // header and moves of every record, one after the other
+  std::unordered_multimap<uint64_t, uint32_t> starts_;  // hash of a record -> offset of its header
+};
+
+void WriteResultTag(const char* resultText, std::ostream& stream);
+void WritePgnGame(const GameRecord& record, std::ostream& stream);
+
+// Appends the position-file lines of the game's first `limit` plies (0 or less, or 1024 and more, mean all)
+// replayed from the working position, which the caller has set to the start position, and takes them back.
+// A move the position does not allow raises "WRONG MOVE" and writes none of the game's lines.
+void WriteDbGame(GameRecord& record, std::ostream& stream, int limit);
+
+// The line of ply i (1-based) for the working position, which must be the one before that ply.
+void WriteDbLine(GameRecord& record, std::ostream& stream, int i);
+
+}  // namespace zelkor

@@ -1,0 +1,296 @@
+#include "games/Pgn.h"
+
+#include <cstring>
+#include <string>
+
+#include "notation/Notation.h"
+#include "platform/Log.h"
+#include "position/Setup.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr size_t StreamBufferSize = 1 << 16;
+constexpr int TagLineSize = 511;  // at most 510 characters of a tag line are kept
+constexpr int WordSize = 10;
+
+constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool EndsWord(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '(';
+}
+
+// What the reader writes to the log for one game; it goes out as one line (its own line ends inside) when the
+// game has been read, so a long collection costs one flush per game instead of one per word.
+struct GameLog {
+  std::string text;
+  int depth = 0;  // nested users: the tag reader inside the game reader
+
+  void Enter() { ++depth; }
+  void Leave() {
+    if (--depth == 0) {
+      LogText(text);
+      text.clear();
+    }
+  }
+  GameLog& operator<<(std::string_view piece) {
+    text += piece;
+    return *this;
+  }
+  GameLog& operator<<(char c) {
+    text += c;
+    return *this;
+  }
+};
+GameLog PgnLog;
+
+struct LogScope {
+  LogScope() { PgnLog.Enter(); }
+  ~LogScope() { PgnLog.Leave(); }
+};
+
+// Takes back whatever the game reader has played, on every way out.
+struct ReplayScope {
+  const GameRecord& record;
+  int made = 0;
+  ~ReplayScope() { TakeBackReplay(record.moves, made); }
+};
+
+// Braces are counted, so a nested pair does not end the comment early.
+void SkipComment(PgnStream& stream) {
+  int depth = 1;
+  for (int c = stream.Get(); c >= 0; c = stream.Get()) {
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) return;
+  }
+}
+
+// Parentheses inside a comment of the variation are text, not structure.
+void SkipVariation(PgnStream& stream) {
+  int depth = 1;
+  for (int c = stream.Get(); c >= 0; c = stream.Get()) {
+    if (c == '{') SkipComment(stream);
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return;
+  }
+}
+
+void SkipLine(PgnStream& stream) {
+  for (int c = stream.Get(); c >= 0 && c != '\n'; c = stream.Get()) {
+  }
+}
+
+// After a rejected game: its remaining movetext is dropped up to the next line that opens a tag section.
+void SkipToNextTagSection(PgnStream& stream) {
+  for (int c = stream.Get(); c >= 0; c = stream.Get()) {
+    if (c == '{') SkipComment(stream);
+    if (c != '\n') continue;
+    while (stream.Peek() == ' ' || stream.Peek() == '\t' || stream.Peek() == '\r') stream.Get();
+    if (stream.Peek() == '[') return;
+  }
+}
+
+struct ResultTagValue {
+  std::string_view text;
+  char letter;
+};
+constexpr ResultTagValue ResultTagValues[4] = {{"1-0", 'W'}, {"0-1", 'B'}, {"1/2-1/2", 'D'}, {"*", '*'}};
+constexpr unsigned ResultCodes[4] = {ResultWhiteWon, ResultBlackWon, ResultDrawn, ResultNone};
+
+void ReadResultTag(GameRecord& record, std::string_view line) {
+  // Past the word, its spaces and the opening quote.
+  size_t at = line.find_first_not_of(' ', 6);
+  std::string_view value = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
+  for (const ResultTagValue& result : ResultTagValues) {
+    if (value.starts_with(result.text)) {
+      std::memcpy(record.resultText, result.text.data(), result.text.size());
+      record.resultText[result.text.size()] = '\0';
+      record.resultLetter = result.letter;
+      return;
+    }
+  }
+  throw GameFileError{"Result Error 1"};
+}
+
+void ReportMove(const GameRecord& record, int ply) { std::printf("move: %s, plyNo:%d\n", record.token, ply); }
+
+}  // namespace
+
+PgnStream::PgnStream(std::FILE* file) : file_(file), buffer_(new char[StreamBufferSize]) {
+  data_ = buffer_.get();
+  if (Fill(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+}
+
+PgnStream::PgnStream(std::string_view text) : data_(text.data()), end_(text.size()) {
+  if (text.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+}
+
+bool PgnStream::Fill(size_t count) {
+  if (!file_) return false;
+  // One character stays behind the read position, for Unget.
+  size_t from = pos_ > 0 ? pos_ - 1 : 0;
+  std::memmove(buffer_.get(), buffer_.get() + from, end_ - from);
+  pos_ -= from;
+  end_ -= from;
+  while (end_ - pos_ < count) {
+    size_t got = std::fread(buffer_.get() + end_, 1, StreamBufferSize - end_, file_);
+    if (got == 0) return false;
+    end_ += got;
+  }
+  return true;
+}
+
+void PgnStream::SkipWhiteSpace() {
+  for (;;) {
+    while (pos_ < end_ && IsWhiteSpace(data_[pos_])) ++pos_;
+    if (pos_ < end_) return;
+    if (!Fill(1)) {
+      Ended();
+      return;
+    }
+  }
+}
+
+void SkipBetweenGames(PgnStream& stream) {
+  for (;;) {
+    stream.SkipWhiteSpace();
+    int c = stream.Peek();
+    if (c == '{') {
+      stream.Get();
+      SkipComment(stream);
+    } else if (c == ';' || c == '%') {
+      SkipLine(stream);
+    } else {
+      return;
+    }
+  }
+}
+
+bool ReadPgnTags(GameRecord& record, PgnStream& stream) {
+  LogScope logScope;
+  record.resultText[0] = '\0';
+  record.resultLetter = '?';
+  SkipBetweenGames(stream);
+  char line[TagLineSize];
+  int c = stream.Get();
+  while (c == '[') {
+    stream.SkipWhiteSpace();
+    int length = 0;
+    // The line is cut to the buffer; the rest of a longer one is dropped with it.
+    for (c = stream.Get(); c >= 0 && c != '\n'; c = stream.Get()) {
+      if (length < TagLineSize - 1) line[length++] = static_cast<char>(c);
+    }
+    std::string_view text(line, static_cast<size_t>(length));
+    PgnLog << '[' << text << '\n';
+    if (text.starts_with("Result")) ReadResultTag(record, text);
+    stream.SkipWhiteSpace();
+    c = stream.Get();
+  }
+  if (c >= 0) stream.Unget();
+  PgnLog << '\n';
+  if (stream.Good() && record.resultLetter == '?') throw GameFileError{"Result Error 2"};
+  return stream.Good();
+}
+
+Move ReadSanToken(GameRecord& record, PgnStream& stream) {
+  int length = 0;
+  for (int c = stream.Get(); c >= 0; c = stream.Get()) {
+    if (EndsWord(c)) {
+      stream.Unget();
+      break;
+    }
+    if (length < WordSize) record.token[length++] = static_cast<char>(c);
+  }
+  record.token[length] = '\0';
+  return ParseSan(record.token);
+}
+
+uint16_t ReadPgnGame(GameRecord& record, PgnStream& stream) {
+  LogScope logScope;
+  ReplayScope replay{record};
+  record.header = 0;
+  if (!ReadPgnTags(record, stream)) return 0;
+
+  while (stream.Good()) {
+    stream.SkipWhiteSpace();
+    int c = stream.Get();
+    if (c < 0) break;
+    if (c == '*') {
+      if (record.resultLetter != '*') throw GameFileError{"Result * error"};
+      break;
+    }
+    // Castling written with zeros is a move, not a number.
+    bool castling = c == '0' && stream.Peek() == '-' && stream.PeekSecond() == '0';
+    if (IsDigit(c) && !castling) {
+      PgnLog << static_cast<char>(c);
+      if (c != record.resultText[0] || stream.Peek() != record.resultText[1]) continue;
+      for (const char* rest = record.resultText + 1; *rest; ++rest) {
+        int d = stream.Get();
+        if (d >= 0) PgnLog << static_cast<char>(d);
+        if (d != *rest) throw GameFileError{"wrong end result 1"};
+      }
+      break;
+    }
+    if (c == '.') {
+      PgnLog << '.';
+      continue;
+    }
+    if (c == '$') continue;
+    if (c == '{') {
+      SkipComment(stream);
+      continue;
+    }
+    if (c == '(') {
+      SkipVariation(stream);
+      continue;
+    }
+    stream.Unget();
+    // A tag section in the movetext is the next game: this one ended without its result.
+    if (c == '[') break;
+
+    Move move = ReadSanToken(record, stream);
+    int ply = replay.made + 1;
+    if (move == 0) {
+      PgnLog << record.token << "ERROR\n";
+      ReportMove(record, ply);
+      SkipToNextTagSection(stream);
+      return 0;
+    }
+    PgnLog << record.token << ' ';
+    if (replay.made == MaxGamePlies) {
+      // Too long for a record: the game is skipped whole rather than kept cut short.
+      PgnLog << "TOO LONG\n";
+      SkipToNextTagSection(stream);
+      return 0;
+    }
+    ReplayStep step = ReplayMove(move, replay.made);
+    if (step == ReplayStep::NotGenerated) {
+      PrintBoard(Board);
+      ReportMove(record, ply);
+      PgnLog << record.token << "MOVE NOT LEGAL 1";
+      throw GameFileError{"MOVE NOT LEGAL 1"};
+    }
+    record.moves[replay.made++] = move;
+    if (step == ReplayStep::KingLeftAttacked) {
+      PrintBoard(Board);
+      ReportMove(record, ply);
+      throw GameFileError{"MOVE NOT LEGAL 2 - check revealed"};
+    }
+  }
+
+  if (replay.made == 0) {
+    stream.SkipWhiteSpace();
+    PgnLog << " {NOMOVES}\n";
+    return 0;
+  }
+  unsigned code = 4;
+  for (int i = 0; i < 4; ++i) {
+    if (ResultTagValues[i].text == record.resultText) code = ResultCodes[i];
+  }
+  if (code == 4) throw GameFileError{"wrong end result 2"};
+  record.header = static_cast<uint16_t>((code << 14) | static_cast<unsigned>(replay.made));
+  return static_cast<uint16_t>(code << 14);
+}
+
+}  // namespace zelkor

@@ -1,0 +1,61 @@
+// The PGN reader: one game at a time, keeping only the result and the main line, each move checked by
+// playing it on the working position (which the caller has set to the start position, and gets back).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "games/GameRecord.h"
+
+namespace zelkor {
+
+// Character input over a file or a text in memory, with the few operations the reader needs. A UTF-8
+// byte-order mark at the start is skipped. Good() turns false once a read or peek has found the end.
+class PgnStream {
+ public:
+  explicit PgnStream(std::FILE* file);  // the caller keeps and closes the file
+  explicit PgnStream(std::string_view text);
+
+  int Get() { return pos_ < end_ || Fill(1) ? static_cast<unsigned char>(data_[pos_++]) : Ended(); }
+  int Peek() { return pos_ < end_ || Fill(1) ? static_cast<unsigned char>(data_[pos_]) : Ended(); }
+  // The character after Peek()'s, or -1; never ends the stream.
+  int PeekSecond() { return pos_ + 1 < end_ || Fill(2) ? static_cast<unsigned char>(data_[pos_ + 1]) : -1; }
+  void Unget() { --pos_; }  // only right after a Get
+  void SkipWhiteSpace();
+  bool Good() const { return !ended_; }
+
+ private:
+  bool Fill(size_t count);
+  int Ended() {
+    ended_ = true;
+    return -1;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  const char* data_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;
+};
+
+// Reads the next game. Returns its result code << 14 when a game with moves and a decided result was read;
+// 0 at the end of the stream, for a game without moves, a "*" game, an unreadable move word and a game
+// longer than 1023 plies (the last two skip the rest of the game). Raises GameFileError when the game
+// contradicts itself. The working position is the same afterwards, on every way out.
+uint16_t ReadPgnGame(GameRecord& record, PgnStream& stream);
+
+// Reads the tag section; true when the stream is still good afterwards. Raises "Result Error 1" for an
+// unknown result and "Result Error 2" when movetext follows a section without a Result tag.
+bool ReadPgnTags(GameRecord& record, PgnStream& stream);
+
+// Reads one move word (at most 10 characters are kept, the rest of a longer word is dropped) into the
+// record's token and returns ParseSan of it.
+Move ReadSanToken(GameRecord& record, PgnStream& stream);
+
+// Skips white space and comments between games, so that only a game's tag section comes next.
+void SkipBetweenGames(PgnStream& stream);
+
+}  // namespace zelkor

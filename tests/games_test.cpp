@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "games/Convert.h"
+#include "games/GameRecord.h"
+#include "notation/Notation.h"
+#include "support/GameFiles.h"
+
+using namespace zelkor;
+using zelkor::testing::ReadFile;
+using zelkor::testing::RemoveFile;
+using zelkor::testing::WriteFile;
+
+namespace {
+
+constexpr Move E2E4 = 0x0D24;
+constexpr Move E7E5 = 0x031C;
+
+GameRecord Record(uint16_t header, std::vector<Move> moves) {
+  GameRecord record{};
+  record.header = header;
+  std::copy(moves.begin(), moves.end(), record.moves);
+  SetResult(record, ResultCodeOf(header));
+  return record;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string text;
+  for (int b : bytes) text += static_cast<char>(b);
+  return text;
+}
+
+int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// Runs a conversion and returns what it printed.
+template <typename Command>
+std::string Printed(Command command) {
+  ::testing::internal::CaptureStdout();
+  command();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+class GameFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { zelkor::testing::SetUpStartPosition(); }
+};
+
+// The knight shuffle Nf3 Nf6 Ng1 Ng8 ... of `plies` plies.
+std::vector<Move> Shuffle(int plies) {
+  const Move cycle[4] = {MakeMoveCode(62, 45, KindQuiet), MakeMoveCode(6, 21, KindQuiet),
+                         MakeMoveCode(45, 62, KindQuiet), MakeMoveCode(21, 6, KindQuiet)};
+  std::vector<Move> moves;
+  for (int i = 0; i < plies; ++i) moves.push_back(cycle[i % 4]);
+  return moves;
+}
+
+}  // namespace
+
+TEST_F(GameFiles, RecordBytesOfTheExampleGame) {
+  std::ostringstream out;
+  WriteGameRecord(Record(0x8002, {E2E4, E7E5}), out);
+  EXPECT_EQ(out.str(), Bytes({0x02, 0x80, 0x24, 0x0D, 0x1C, 0x03}));
+}
+
+TEST_F(GameFiles, ReadsTheExampleGameBack) {
+  std::istringstream in(Bytes({0x02, 0x80, 0x24, 0x0D, 0x1C, 0x03}));
+  GameRecord record{};
+  bool cutOff = true;
+  ASSERT_TRUE(ReadGameRecord(record, in, &cutOff));
+  EXPECT_FALSE(cutOff);
+  EXPECT_EQ(record.header, 0x8002);
+  EXPECT_EQ(record.resultLetter, 'W');
+  EXPECT_STREQ(record.resultText, "1-0");
+  EXPECT_EQ(record.moves[0], E2E4);
+  EXPECT_EQ(record.moves[1], E7E5);
+  EXPECT_FALSE(ReadGameRecord(record, in, &cutOff));
+  EXPECT_FALSE(cutOff);
+}
+
+TEST_F(GameFiles, ResultCodesGiveLetterAndText) {
+  struct Case {
+    uint16_t header;
+    char letter;
+    const char* text;
+  };
+  for (Case c : {Case{0x4000, 'B', "0-1"}, Case{0x8000, 'W', "1-0"}, Case{0xC000, 'D', "1/2-1/2"}}) {
+    std::istringstream in(Bytes({c.header & 0xFF, c.header >> 8}));
+    GameRecord record{};
+    ASSERT_TRUE(ReadGameRecord(record, in));
+    EXPECT_EQ(record.resultLetter, c.letter);
+    EXPECT_STREQ(record.resultText, c.text);
+  }
+}
+
+TEST_F(GameFiles, DamagedRecordsRaiseOrReportTheCut) {
+  struct Case {
+    std::string bytes;
+    const char* error;
+    bool cutOff;
+    std::streamoff readTo;  // how far the reader got
+  };
+  const Case cases[] = {
+      {Bytes({0x05, 0x00, 0x24, 0x0D}), "WRONG RESULT", false, 2},
+      {Bytes({0xFF, 0xBF, 0x24, 0x0D}), "WRONG LENGTH", false, 2},  // 16383 plies
+      {Bytes({0x00, 0x84}), "WRONG LENGTH", false, 2},              // 1024 plies
+      {Bytes({0x02}), "", true, -1},
+      {Bytes({0x02, 0x80, 0x24, 0x0D, 0x1C}), "", true, -1},
+      {"", "", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::istringstream in(c.bytes);
+    GameRecord record{};
+    bool cutOff = !c.cutOff;
+    std::string error;
+    try {
+      EXPECT_FALSE(ReadGameRecord(record, in, &cutOff));
+      EXPECT_EQ(cutOff, c.cutOff);
+    } catch (const GameFileError& e) {
+      error = e.text;
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(in.tellg(), c.readTo);
+  }
+}
+
+TEST_F(GameFiles, SameGameComparesHeaderAndMoves) {
+  EXPECT_TRUE(SameGame(Record(0x8002, {E2E4, E7E5}), Record(0x8002, {E2E4, E7E5})));
+  EXPECT_FALSE(SameGame(Record(0x8002, {E2E4, E7E5}), Record(0x4002, {E2E4, E7E5})));
+  EXPECT_FALSE(SameGame(Record(0x8002, {E2E4, E7E5}), Record(0x8001, {E2E4})));
+  EXPECT_FALSE(SameGame(Record(0x8002, {E2E4, E7E5}), Record(0x8002, {E7E5, E2E4})));
+}
+
+TEST_F(GameFiles, IndexFindsTheGamesOfTheFileAndThoseAdded) {
+  std::stringstream file;
+  WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
+  WriteGameRecord(Record(0x4001, {E2E4}), file);
+  GameIndex index;
+  ASSERT_TRUE(index.Load(file));
+  EXPECT_TRUE(index.Contains(Record(0x8002, {E2E4, E7E5})));
+  EXPECT_TRUE(index.Contains(Record(0x4001, {E2E4})));
+  EXPECT_FALSE(index.Contains(Record(0xC002, {E2E4, E7E5})));
+  EXPECT_FALSE(index.Contains(Record(0x8001, {E2E4})));
+  index.Add(Record(0xC002, {E2E4, E7E5}));
+  EXPECT_TRUE(index.Contains(Record(0xC002, {E2E4, E7E5})));
+
+  std::stringstream cut(Bytes({0x02, 0x80, 0x24, 0x0D, 0x1C, 0x03, 0x01, 0x40}));
+  EXPECT_FALSE(GameIndex().Load(cut));
+}
+
+TEST_F(GameFiles, PgnTextOfTheExampleGame) {
+  std::ostringstream out;
+  WritePgnGame(Record(0x8002, {E2E4, E7E5}), out);
+  EXPECT_EQ(out.str(), "[Result \"1-0\"]\n1. e2e4 e7e5 1-0\n");
+  std::ostringstream three;
+  WritePgnGame(Record(0x8003, {E2E4, E7E5, MakeMoveCode(62, 45, KindQuiet)}), three);
+  EXPECT_EQ(three.str(), "[Result \"1-0\"]\n1. e2e4 e7e5 2. g1f3 1-0\n");
+}
+
+TEST_F(GameFiles, PositionLineOfTheExampleGame) {
+  GameRecord record = Record(0x8002, {E2E4, E7E5});
+  std::ostringstream out;
+  WriteDbLine(record, out, 1);
+  EXPECT_EQ(out.str(), "1\tW\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\tw\tKQkq\t-\te2e4\t" +
+                           std::to_string(static_cast<int64_t>(PositionKey)) + "\n");
+}
+
+TEST_F(GameFiles, PositionLinesFollowTheGameAndLeaveTheStartPosition) {
+  HashKey start = PositionKey;
+  GameRecord record = Record(0x8000 | 40, Shuffle(40));
+  std::ostringstream out;
+  WriteDbGame(record, out, 0);
+  std::string lines = out.str();
+  EXPECT_EQ(CountLines(lines), 40);
+  EXPECT_NE(lines.find("\n40\tW\trnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR\tb\tKQkq\t-\tf6g8\t"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(PositionKey, start);
+
+  std::ostringstream limited;
+  WriteDbGame(record, limited, 7);
+  EXPECT_EQ(CountLines(limited.str()), 7);
+}
+
+TEST_F(GameFiles, DamagedMovesRaiseWrongMoveAndWriteNothing) {
+  HashKey start = PositionKey;
+  for (Move bad : {Move(0), ResultMated, MakeMoveCode(36, 28, KindQuiet), MakeMoveCode(60, 44, KindQuiet)}) {
+    GameRecord record = Record(0x8003, {E2E4, E7E5, bad});
+    std::ostringstream out;
+    std::string error;
+    try {
+      WriteDbGame(record, out, 0);
+    } catch (const GameFileError& e) {
+      error = e.text;
+    }
+    EXPECT_EQ(error, "WRONG MOVE");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(PositionKey, start);
+  }
+}
+
+class Conversion : public GameFiles {
+ protected:
+  void SetUp() override {
+    GameFiles::SetUp();
+    for (const char* name : {"a.pgn", "b.pgn", "bad.pgn", "list.txt", "out.game", "out.pgn", "out.pos"}) {
+      RemoveFile(name);
+    }
+  }
+  static constexpr const char* GameA = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n";
+  static constexpr const char* GameB = "[Event \"b\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n";
+};
+
+TEST_F(Conversion, DuplicateGameIsWrittenOnceWithOneWarning) {
+  WriteFile("a.pgn", std::string(GameA) + "\n" + GameA);
+  int total = 0;
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); }),
+            "Warning: game 2 (skipped) file: a.pgn\n"
+            "converted: 1 games. (skipped: 1)\n"
+            "file: a.pgn \t\tfinished\n");
+  EXPECT_EQ(total, 1);
+  EXPECT_EQ(ReadFile("out.game").size(), 16u);
+}
+
+TEST_F(Conversion, SecondRunAddsNothing) {
+  WriteFile("a.pgn", std::string(GameA) + "\n" + GameB);
+  int total = 0;
+  Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); });
+  std::string first = ReadFile("out.game");
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); }),
+            "Warning: game 1 (skipped) file: a.pgn\n"
+            "Warning: game 2 (skipped) file: a.pgn\n"
+            "converted: 0 games. (skipped: 2)\n"
+            "file: a.pgn \t\tfinished\n");
+  EXPECT_EQ(ReadFile("out.game"), first);
+  EXPECT_EQ(total, 2);
+}
+
+TEST_F(Conversion, ListFileWithFinalLineFeedConvertsEachFileOnce) {
+  WriteFile("a.pgn", GameA);
+  WriteFile("b.pgn", GameB);
+  WriteFile("list.txt", "a.pgn\nb.pgn\n");
+  std::string printed = Printed([] { ConvertPgnList("list.txt", "out.game"); });
+  EXPECT_EQ(printed,
+            "converted: 1 games. (skipped: 0)\nfile: a.pgn \t\tfinished\n"
+            "converted: 1 games. (skipped: 0)\nfile: b.pgn \t\tfinished\n"
+            "\nCONVERTED GAMES: 2\n");
+}
+
+TEST_F(Conversion, ListStopsAtTheFirstErrorAndPassesOverlongNames) {
+  WriteFile("bad.pgn", std::string(GameA) + "[Result \"1-0\"]\n1. e5 1-0\n");
+  WriteFile("b.pgn", GameB);
+  WriteFile("list.txt", std::string(300, 'x') + "\r\nbad.pgn\r\nb.pgn\r\n");
+  std::string printed = Printed([] { ConvertPgnList("list.txt", "out.game"); });
+  EXPECT_NE(printed.find("Warning: name too long in list file (skipped): 'xxxx"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("converted: 1 games. (skipped: 0)\nERROR: MOVE NOT LEGAL 1 file: bad.pgn\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("b.pgn"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("CONVERTED GAMES"), std::string::npos) << printed;
+  EXPECT_EQ(ReadFile("out.game").size(), 16u);  // what came before the error stays
+}
+
+TEST_F(Conversion, MissingFilesAreReportedByName) {
+  int total = 0;
+  EXPECT_EQ(Printed([] { ConvertGamesToPgn("missing.game", "out.pgn"); }),
+            "Cannot open GAME input file: 'missing.game'\n");
+  EXPECT_EQ(Printed([] { ConvertGamesToPositions("missing.game", "out.pos"); }),
+            "Cannot open GAME input file: 'missing.game'\n");
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("missing.pgn", "out.game", total); }),
+            "Cannot open PGN input file: 'missing.pgn'\n");
+  EXPECT_EQ(Printed([] { ConvertPgnList("missing.txt", "out.game"); }),
+            "Cannot open PGN input file: 'missing.txt'\n");
+  WriteFile("a.pgn", GameA);
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "no-such-dir/out.game", total); }),
+            "Cannot create GAME output file: 'no-such-dir/out.game'\n");
+}
+
+TEST_F(Conversion, ZeroResultInTheMiddleStopsGameToPositions) {
+  std::ostringstream file;
+  WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
+  GameRecord star = Record(0x0001, {E2E4});
+  WriteGameRecord(star, file);
+  WriteGameRecord(Record(0x4001, {E2E4}), file);
+  WriteFile("out.game", file.str());
+  EXPECT_EQ(Printed([] { ConvertGamesToPositions("out.game", "out.pos"); }),
+            "ERROR: WRONG RESULT\nconverted: 1 games.\n");
+  EXPECT_EQ(CountLines(ReadFile("out.pos")), 2);
+  EXPECT_EQ(Printed([] { ConvertGamesToPgn("out.game", "out.pgn"); }), "ERROR: WRONG RESULT\nconverted: 1 games.\n");
+}
+
+TEST_F(Conversion, FortyPliesGiveFortyLinesAndOutputsAreAppended) {
+  std::ostringstream file;
+  WriteGameRecord(Record(0xC000 | 40, Shuffle(40)), file);
+  WriteFile("out.game", file.str());
+  WriteFile("out.pos", "kept\n");
+  EXPECT_EQ(Printed([] { ConvertGamesToPositions("out.game", "out.pos"); }), "OK\nconverted: 1 games.\n");
+  EXPECT_EQ(CountLines(ReadFile("out.pos")), 41);
+  Printed([] { ConvertGamesToPositions("out.game", "out.pos"); });
+  std::string positions = ReadFile("out.pos");
+  EXPECT_EQ(CountLines(positions), 81);
+  EXPECT_EQ(positions.rfind("kept\n1\tD\t", 0), 0u);
+
+  WriteFile("out.pgn", "kept\n");
+  EXPECT_EQ(Printed([] { ConvertGamesToPgn("out.game", "out.pgn"); }), "OK\nconverted: 1 games.\n");
+  EXPECT_EQ(ReadFile("out.pgn").rfind("kept\n[Result \"1/2-1/2\"]\n1. g1f3 g8f6 2. f3g1 f6g8 ", 0), 0u);
+}
+
+TEST_F(Conversion, CutOffGameFileIsReported) {
+  std::ostringstream file;
+  WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
+  WriteFile("out.game", file.str() + Bytes({0x02, 0x80, 0x24}));
+  EXPECT_EQ(Printed([] { ConvertGamesToPgn("out.game", "out.pgn"); }),
+            "Warning: GAME input file ends inside a game record: 'out.game'\nconverted: 1 games.\n");
+  EXPECT_EQ(Printed([] { ConvertGamesToPositions("out.game", "out.pos"); }),
+            "Warning: GAME input file ends inside a game record: 'out.game'\nconverted: 1 games.\n");
+  // Appending behind the broken record would make the games after it unreadable.
+  WriteFile("a.pgn", GameA);
+  int total = 0;
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); }),
+            "Warning: GAME file ends inside a game record, nothing added: 'out.game'\n");
+  EXPECT_EQ(ReadFile("out.game").size(), 9u);
+}
+
+TEST_F(Conversion, ReaderErrorStopsTheFileAndKeepsWhatWasWritten) {
+  WriteFile("bad.pgn", std::string(GameA) + "[Result \"1-0\"]\n1. e4 e5 1-1\n" + GameB);
+  int total = 0;
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("bad.pgn", "out.game", total); }),
+            "converted: 1 games. (skipped: 0)\nERROR: wrong end result 1 file: bad.pgn\n");
+  EXPECT_EQ(total, 1);
+  EXPECT_EQ(ReadFile("out.game").size(), 16u);
+}
+
+TEST_F(Conversion, RejectedAndOverlongGamesAreSkippedAndTheRestConverted) {
+  std::string longGame = "[Result \"1/2-1/2\"]\n";
+  for (int i = 0; i < 1100; ++i) longGame += (i % 2 ? "" : std::to_string(i / 2 + 1) + ". ") + std::string(i % 4 == 0 ? "Nf3 " : i % 4 == 1 ? "Nf6 " : i % 4 == 2 ? "Ng1 " : "Ng8 ");
+  longGame += "1/2-1/2\n";
+  WriteFile("a.pgn", "\xEF\xBB\xBF" + std::string(GameA) + "{ between }\n" + "[Result \"1-0\"]\n1. e4 Ze5 2. d4 1-0\n" +
+                         longGame + GameB);
+  int total = 0;
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); }),
+            "move: Ze5, plyNo:2\n"
+            "Warning: game 2 (skipped) file: a.pgn\n"
+            "Warning: game 3 (skipped) file: a.pgn\n"
+            "converted: 2 games. (skipped: 2)\n"
+            "file: a.pgn \t\tfinished\n");
+  EXPECT_EQ(ReadFile("out.game").size(), 16u + 10u);
+}
+
+// Every game of a real collection comes back from the record file with the same moves and result.
+TEST_F(Conversion, RealGamesSurviveTheRoundTrip) {
+  int total = 0;
+  std::string printed =
+      Printed([&] { ConvertPgnFile(ZELKOR_TEST_DATA "/games.pgn", "out.game", total); });
+  EXPECT_EQ(total, 102) << printed;
+  EXPECT_EQ(Printed([] { ConvertGamesToPgn("out.game", "out.pgn"); }), "OK\nconverted: 102 games.\n");
+
+  std::ifstream expected(ZELKOR_TEST_DATA "/games.uci");
+  std::ifstream pgn("out.pgn");
+  std::string expectedLine, tag, moves;
+  int game = 0;
+  while (std::getline(expected, expectedLine)) {
+    ++game;
+    ASSERT_TRUE(std::getline(pgn, tag)) << "game " << game;
+    ASSERT_TRUE(std::getline(pgn, moves)) << "game " << game;
+    // Ours: "1. e2e4 e7e5 2. g1f3 ... 1-0"; theirs: "1-0<tab>e2e4 e7e5 g1f3 ...".
+    std::istringstream words(moves);
+    std::vector<std::string> plies;
+    for (std::string word; words >> word;) {
+      if (word.back() != '.') plies.push_back(word);
+    }
+    ASSERT_FALSE(plies.empty());
+    std::string result = plies.back();
+    plies.pop_back();
+    std::string ours;
+    for (const std::string& ply : plies) ours += (ours.empty() ? "" : " ") + ply;
+    std::string theirs = expectedLine.substr(expectedLine.find('\t') + 1);
+    EXPECT_EQ(result, expectedLine.substr(0, expectedLine.find('\t'))) << "game " << game;
+    EXPECT_EQ(tag, "[Result \"" + result + "\"]") << "game " << game;
+    EXPECT_EQ(ours, theirs) << "game " << game;
+  }
+  EXPECT_EQ(game, 102);
+}
