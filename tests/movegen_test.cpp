@@ -644,7 +644,8 @@ std::vector<Move> CheckPosition(PlyFrame& frame, MoveEntry* list, bool checkVali
   return legal;
 }
 
-void PlayRandomGame(const char* fen, unsigned seed, int plies) {
+// Every `validateEvery`-th position also runs the full comparison with ValidateMove.
+void PlayRandomGame(const char* fen, unsigned seed, int plies, int validateEvery) {
   SetUpPosition(fen);
   std::mt19937 random(seed);
   int ply = 0;
@@ -652,7 +653,7 @@ void PlayRandomGame(const char* fen, unsigned seed, int plies) {
   std::vector<Move> played;
   for (; ply < plies && ply < MaxPly - 1; ++ply) {
     PlyFrame& frame = GameFrames[ply];
-    const std::vector<Move> legal = CheckPosition(frame, list, ply % 8 == 0);
+    const std::vector<Move> legal = CheckPosition(frame, list, ply % validateEvery == 0);
     if (::testing::Test::HasFatalFailure() || legal.empty()) break;
     const Move move = legal[random() % legal.size()];
     list = frame.MoveListEnd;
@@ -669,20 +670,25 @@ void PlayRandomGame(const char* fen, unsigned seed, int plies) {
   }
 }
 
-TEST(RandomGamesTest, GeneratorsAgreeAndMakeUnmakeStayConsistent) {
-  const char* starts[] = {StartPositionText,
-                          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
-                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", "1r2k3/P1P5/8/8/8/8/5p1p/2K3R1 w - -"};
-  unsigned seed = 1;
-  for (const char* fen : starts) {
-    for (int game = 0; game < 4; ++game) {
+constexpr const char* RandomGameStarts[] = {
+    StartPositionText, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "1r2k3/P1P5/8/8/8/8/5p1p/2K3R1 w - -"};
+
+void PlayRandomGames(int gamesPerStart, unsigned firstSeed, int plies, int validateEvery) {
+  unsigned seed = firstSeed;
+  for (const char* fen : RandomGameStarts) {
+    for (int game = 0; game < gamesPerStart; ++game) {
       SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed));
-      PlayRandomGame(fen, seed++, 120);
-      if (HasFatalFailure()) return;
+      PlayRandomGame(fen, seed++, plies, validateEvery);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 }
+
+TEST(RandomGamesTest, GeneratorsAgreeAndMakeUnmakeStayConsistent) { PlayRandomGames(4, 1, 120, 8); }
+
+TEST(RandomGamesDeepTest, GeneratorsAgreeAndMakeUnmakeStayConsistent) { PlayRandomGames(60, 1000, 130, 32); }
 
 }  // namespace
 }  // namespace zelkor
