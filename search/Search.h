@@ -22,6 +22,11 @@ extern PlyFrame FrameArray[1 + MaxPly];
 inline PlyFrame* const PonderFrame = &FrameArray[0];
 inline PlyFrame* const RootFrame = &FrameArray[1];
 
+// The variation text: six characters a move ("e7e8q ") for the final line after an iteration of depth
+// 127, the longest closing text and the terminator.
+inline constexpr int MaxPvMoves = 128;
+inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
+
 struct SearchControlRecord {
   int32_t checkCount[2];
   uint32_t nodeCount;
@@ -29,7 +34,7 @@ struct SearchControlRecord {
   std::atomic<int32_t> aspirationState;
   std::atomic<uint32_t> maxDepth;
   uint32_t iterationDepth;
-  char pvText[6 * 130 + 32];
+  char pvText[PvTextSize];
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
 };
 extern SearchControlRecord SearchControl;
@@ -42,8 +47,21 @@ int RootSearch(int alpha, int beta);
 int Search(int depth, int ply, int alpha, int beta, bool nullAllowed);
 int Quiescence(int depth, int ply, int alpha, int beta);
 
-// Writes the expected line of at most `depth` moves, read from the table, into `buffer`.
+// Writes the expected line of at most `depth` moves, read from the table, into `buffer`, which holds
+// PvTextSize characters. The walk makes its moves on the frames from currentFrame on and stops early at
+// the end of the frame array or of the key history; the position and currentFrame are left as they were.
 void ReadPrincipalVariation(char* buffer, int depth);
+
+// The null-move reduction for a node of `depth` whose side to move has `pieceMaterial`; 0: no null move.
+constexpr int NullMoveReduction(int depth, int pieceMaterial) {
+  if (pieceMaterial == 0) return 0;
+  if (depth <= 6) return 2;
+  if (pieceMaterial < 6) return 0;
+  return pieceMaterial < 9 ? 2 : 3;
+}
+
+// One thinking line: depth, score in pawns, time (always 0), nodes, variation. Nothing when out is null.
+void WriteThinkingLine(std::FILE* out, int depth, int score, uint32_t nodes, const char* variation);
 
 // The root result: the first entry of the root move list.
 inline MoveEntry& RootResult() { return MoveStack[0]; }

@@ -50,13 +50,10 @@ void ExpectLeaves(const PerftRow& row) {
   PieceCode board[64];
   std::copy(std::begin(Board), std::end(Board), board);
   EXPECT_EQ(Perft(row.depth), row.leaves) << row.fen << " depth " << row.depth;
-  // The position is left as it was. (The key check of the consistency test does not hold for a position set
-  // up with an en-passant square until a move has been made.)
+  // The position is left as it was.
   EXPECT_EQ(PositionKey, key);
   EXPECT_TRUE(std::equal(std::begin(Board), std::end(Board), board));
-  if (EnPassantSquare == 0) {
-    EXPECT_EQ(CheckPositionConsistency(), "");
-  }
+  EXPECT_EQ(CheckPositionConsistency(), "");
 }
 
 class PerftTest : public ::testing::TestWithParam<PerftRow> {};

@@ -1,0 +1,148 @@
+#include "movegen/Generate.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "search/SearchInternal.h"
+
+namespace zelkor {
+
+namespace {
+
+// Children of a node at this ply or deeper go straight to the quiescence search, which keeps the line
+// inside the frame array.
+constexpr int LastInteriorParentPly = 127;
+
+// The table probe. Returns true with `score` set when the entry decides the node; may narrow the
+// window otherwise.
+bool ProbeNode(PlyFrame& frame, int depth, int& alpha, int& beta, int& score) {
+  const TableEntry* entry = ProbeIntoFrame(frame);
+  if (entry == nullptr || entry->depth() < depth) return false;
+  score = RecordTableScore(frame, *entry);
+  switch (entry->bound()) {
+    case BoundExact:
+      return RepetitionAfter(frame.TableMove) <= 0;
+    case BoundLower:
+      if (score >= beta) return RepetitionAfter(frame.TableMove) <= 0;
+      if (score > alpha) alpha = score;
+      return false;
+    default:
+      if (score <= alpha) return RepetitionAfter(frame.TableMove) <= 0;
+      if (score < beta) beta = score;
+      return false;
+  }
+}
+
+// The null move: the opponent moves twice; a score still at beta lets the node fail high at once. A node
+// without a list lends the child an empty one so that the child's list starts where this one will.
+int NullMoveScore(PlyFrame& frame, int depth, int ply, int beta, int reduction) {
+  const bool hadList = frame.MoveListEnd != nullptr;
+  if (!hadList) frame.MoveListEnd = ListStart(frame);
+  MakeNullMove(frame);
+  (&frame + 1)->MoveListEnd = nullptr;
+  const int score = depth > reduction + 1 ? -Search(depth - reduction - 1, ply + 1, -beta, 1 - beta, false)
+                                          : -Quiescence(0, ply + 1, -beta, 1 - beta);
+  UnmakeNullMove(frame);
+  if (!hadList) frame.MoveListEnd = nullptr;
+  return score;
+}
+
+}  // namespace
+
+int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
+  PlyFrame& frame = RootFrame[ply];
+  const Colour side = SideToMove;
+  int score = 0;
+  if (ProbeNode(frame, depth, alpha, beta, score)) return score;
+
+  ComputeCheckers(frame);
+  const bool inCheck = frame.Checkers != 0;
+
+  if (nullAllowed && !inCheck) {
+    if (const int reduction = NullMoveReduction(depth, PieceMaterial[side]); reduction != 0) {
+      score = NullMoveScore(frame, depth, ply, beta, reduction);
+      if (StopHonoured()) return NoScore;
+      if (score >= beta) return score;
+    }
+  }
+
+  // Internal iterative deepening fills the frame's list with searched scores and finds a table move.
+  if (frame.TableDepth < depth - 2) {
+    Search(depth - 2, ply, alpha, beta, nullAllowed);
+    if (const TableEntry* entry = ProbeTable(side, PositionKey)) frame.TableMove = entry->move();
+  }
+
+  // A second check against the same side on one path extends by one ply.
+  int extension = 0;
+  if (inCheck) extension = SearchControl.checkCount[side]++ > 0 ? 1 : 0;
+  const int checkStep = inCheck ? 1 : 0;
+
+  MoveEntry* const first = ListStart(frame);
+  if (frame.MoveListEnd == nullptr) {
+    frame.MoveListEnd = inCheck ? GenerateEvasions[side](first, frame) : GenerateAllMoves[side](first);
+  }
+  SavePositionSnapshot(frame);
+  RescoreTableAndKillers(first, frame.MoveListEnd, frame);
+
+  PlyFrame& child = *(&frame + 1);
+  const int childDepth = depth + extension - 1;
+  const bool toQuiescence = depth + extension <= 1 || ply >= LastInteriorParentPly;
+  int best = NoScore;
+  Move bestMove = 0;
+  uint32_t bound = BoundUpper;
+  bool historyMode = false;
+  for (frame.MoveCursor = first; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
+    PickNextMove(frame, historyMode);
+    const Move move = frame.MoveCursor->Move;
+    ++SearchControl.nodeCount;
+    MakeMove(move, frame);
+    if (KingAttacked(move, side)) {
+      score = NoScore;
+    } else if (DrawResult(1) != 0) {
+      score = 0;
+    } else {
+      child.MoveListEnd = nullptr;
+      if (toQuiescence) {
+        score = -Quiescence(0, ply + 1, -beta, -alpha);
+      } else if (bound == BoundUpper) {
+        score = -Search(childDepth, ply + 1, -beta, -alpha, true);
+      } else {
+        score = -Search(childDepth, ply + 1, -alpha - 1, -alpha, true);
+        if (score > alpha && score < beta) score = -Search(childDepth, ply + 1, -beta, -alpha, true);
+      }
+    }
+    UnmakeMove(move, frame);
+    if (StopHonoured()) {
+      SearchControl.checkCount[side] -= checkStep;
+      return best;
+    }
+    frame.MoveCursor->Score = static_cast<int16_t>(score);
+    if (score > best) {
+      if (score > alpha) {
+        if (score >= beta) {
+          SearchControl.checkCount[side] -= checkStep;
+          RecordCutoff(frame, side, move, depth);
+          StoreEntry(side, PositionKey, move, depth, BoundLower, score);
+          return score;
+        }
+        alpha = score;
+        bound = BoundExact;
+      }
+      best = score;
+      bestMove = move;
+    }
+  }
+  SearchControl.checkCount[side] -= checkStep;
+
+  if (best == NoScore) {
+    if (inCheck) {
+      best = ply - MateScore;
+      StoreEntry(side, PositionKey, ResultMated, depth, BoundExact, best);
+      return best;
+    }
+    StoreEntry(side, PositionKey, ResultStalemate, depth, BoundExact, 0);
+    return 0;
+  }
+  StoreEntry(side, PositionKey, bestMove, depth, bound, best);
+  return best;
+}
+
+}  // namespace zelkor

@@ -1,0 +1,103 @@
+#include <utility>
+
+#include "movegen/Generate.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "search/SearchInternal.h"
+
+namespace zelkor {
+
+namespace {
+
+// Scores of a root entry at or beyond this never end the root search: a mate found once is confirmed.
+constexpr int RootTableScoreLimit = 8000;
+
+// The table probe of the root. Returns true with `score` set when the entry ends the iteration; narrows
+// the window only while no failed aspiration window is being re-searched.
+bool ProbeRoot(PlyFrame& frame, int depth, int& alpha, int& beta, int& score) {
+  const TableEntry* entry = ProbeIntoFrame(frame);
+  if (entry == nullptr || entry->depth() < depth) return false;
+  score = RecordTableScore(frame, *entry);
+  const uint32_t bound = entry->bound();
+  if (bound == BoundExact || (bound == BoundLower && score >= beta) || (bound == BoundUpper && score <= alpha)) {
+    return score < RootTableScoreLimit && RepetitionAfter(frame.TableMove) <= 0;
+  }
+  if (score > alpha && score < beta && SearchControl.aspirationState.load(std::memory_order_relaxed) == 0) {
+    if (bound == BoundLower) alpha = score;
+    if (bound == BoundUpper) beta = score;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RootSearch(int alpha, int beta) {
+  PlyFrame& frame = *RootFrame;
+  const Colour side = SideToMove;
+  const int depth = static_cast<int>(SearchControl.iterationDepth);
+  int score = 0;
+  if (ProbeRoot(frame, depth, alpha, beta, score)) return score;
+
+  MoveEntry* const first = MoveStack;
+  if (frame.MoveListEnd == nullptr) {
+    frame.MoveListEnd = frame.Checkers != 0 ? GenerateEvasions[side](first, frame) : GenerateAllMoves[side](first);
+  }
+  SavePositionSnapshot(frame);
+  RescoreTableAndKillers(first, frame.MoveListEnd, frame);
+
+  PlyFrame& child = *(&frame + 1);
+  int best = NoScore;
+  MoveEntry* bestEntry = nullptr;
+  uint32_t bound = BoundUpper;
+  bool historyMode = false;
+  for (frame.MoveCursor = first; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
+    PickNextMove(frame, historyMode);
+    const Move move = frame.MoveCursor->Move;
+    ++SearchControl.nodeCount;
+    MakeMove(move, frame);
+    if (KingAttacked(move, side)) {
+      score = NoScore;
+    } else if (DrawResult(2) != 0) {
+      score = 0;
+    } else {
+      child.MoveListEnd = nullptr;
+      if (bound == BoundUpper) {
+        score = -Search(depth - 1, 1, -beta, -alpha, true);
+      } else {
+        score = -Search(depth - 1, 1, -alpha - 1, -alpha, true);
+        if (score > alpha && score < beta) score = -Search(depth - 1, 1, -beta, -alpha, true);
+      }
+    }
+    UnmakeMove(move, frame);
+    if (StopHonoured()) return best;
+    frame.MoveCursor->Score = static_cast<int16_t>(score);
+    if (score > best) {
+      best = score;
+      bestEntry = frame.MoveCursor;
+      if (score > alpha) {
+        if (score >= beta) {
+          RecordCutoff(frame, side, move, depth);
+          StoreEntry(side, PositionKey, move, depth, BoundLower, score);
+          std::swap(*bestEntry, *first);
+          return score;
+        }
+        alpha = score;
+        bound = BoundExact;
+      }
+    }
+  }
+
+  if (bestEntry == nullptr) {
+    const bool mated = frame.Checkers != 0;
+    const Move result = mated ? ResultMated : ResultStalemate;
+    best = mated ? -MateScore : 0;
+    *first = MoveEntry{static_cast<int16_t>(best), result};
+    StoreEntry(side, PositionKey, result, depth, BoundExact, best);
+    return best;
+  }
+  StoreEntry(side, PositionKey, bestEntry->Move, depth, bound, best);
+  std::swap(*bestEntry, *first);
+  return best;
+}
+
+}  // namespace zelkor

@@ -1,0 +1,519 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eval/Evaluate.h"
+#include "movegen/Generate.h"
+#include "notation/Notation.h"
+#include "platform/Log.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "position/Setup.h"
+#include "position/Tables.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
+
+using namespace zelkor;
+
+namespace {
+
+// Collects what the search writes to its thinking output.
+class CapturedOutput {
+ public:
+  CapturedOutput() : file_(std::tmpfile()) { SearchControl.thinkingOutput = file_; }
+  ~CapturedOutput() {
+    SearchControl.thinkingOutput = nullptr;
+    std::fclose(file_);
+  }
+  std::string Text() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    char chunk[512];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0) text.append(chunk, got);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream file(name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+
+  void TearDown() override {
+    stopRequested = false;
+    SearchControl.thinkingOutput = nullptr;
+    SearchControl.currentFrame = RootFrame;
+  }
+
+  // A new game on `fen`: empty table, pawn cache, killers and history; the search ready to run on it.
+  static void NewGame(const char* fen) {
+    ASSERT_TRUE(SetupBoard(fen)) << fen;
+    ClearTranspositionTable();
+    tableGeneration = 1;
+    ClearPawnHashTable();
+    ClearKillers();
+    std::memset(HistoryTable, 0, sizeof HistoryTable);
+    EngineState = Thinking;
+    stopRequested = false;
+    SearchControl.thinkingOutput = nullptr;
+    SearchControl.currentFrame = RootFrame;
+    SearchControl.maxDepth = 127;
+    SearchControl.iterationDepth = 3;
+    SearchControl.nodeCount = 0;
+    SearchControl.checkCount[Black] = SearchControl.checkCount[White] = 0;
+    SearchControl.aspirationState = 0;
+    for (PlyFrame& frame : FrameArray) frame.MoveListEnd = nullptr;
+    RootFrame->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
+  }
+
+  static Move BoardMove(const char* text) {
+    const Move move = ParseBoardMove(text);
+    EXPECT_NE(move, 0) << text;
+    return move;
+  }
+
+  // Game moves: made and never taken back.
+  static void Play(std::initializer_list<const char*> moves) {
+    static PlyFrame scratch;
+    for (const char* text : moves) {
+      const Move move = BoardMove(text);
+      SavePositionSnapshot(scratch);
+      MakeMove(move, scratch);
+    }
+  }
+
+  // Stores `line` in the table move by move from the current position, then `ending` (a result code, or 0
+  // for none) for the position the line reaches; the position is left as it was.
+  static void StoreLine(std::initializer_list<const char*> line, Move ending) {
+    std::vector<Move> made;
+    for (const char* text : line) {
+      const Move move = BoardMove(text);
+      StoreEntry(SideToMove, PositionKey, move, 5, BoundExact, 0);
+      PlyFrame& frame = RootFrame[made.size()];
+      SavePositionSnapshot(frame);
+      MakeMove(move, frame);
+      made.push_back(move);
+    }
+    if (ending != 0) StoreEntry(SideToMove, PositionKey, ending, 5, BoundExact, 0);
+    while (!made.empty()) {
+      UnmakeMove(made.back(), RootFrame[made.size() - 1]);
+      made.pop_back();
+    }
+  }
+
+  static std::string Variation(int depth) {
+    ReadPrincipalVariation(SearchControl.pvText, depth);
+    return SearchControl.pvText;
+  }
+
+  static std::string ThinkingLine(int depth, int score, uint32_t nodes, const char* variation) {
+    char line[PvTextSize + 64];
+    std::snprintf(line, sizeof line, "    %d     %.2f     0     %u  %s\n", depth, score * 0.01, nodes, variation);
+    return line;
+  }
+};
+
+constexpr const char* BackRankMate = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
+constexpr const char* StalematedRoot = "7k/5Q2/6K1/8/8/8/8/8 b - -";
+constexpr const char* MatedRoot = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -";
+
+// ---- Thinking output ----
+
+TEST(ThinkingLine, FormatsColumnsWithFixedSpacing) {
+  struct Case {
+    int depth;
+    int score;
+    uint32_t nodes;
+    const char* variation;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {8, 35, 12345, "e2e4 e7e5 ", "    8     0.35     0     12345  e2e4 e7e5 \n"},
+      {12, -150, 7, "d2d4 ", "    12     -1.50     0     7  d2d4 \n"},
+      {2, 8099, 40, "a1a8 # ", "    2     80.99     0     40  a1a8 # \n"},
+      {3, 0, 0, "", "    3     0.00     0     0  \n"},
+      {9, -8100, 3000000000u, "# ", "    9     -81.00     0     3000000000  # \n"},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput output;
+    WriteThinkingLine(SearchControl.thinkingOutput, c.depth, c.score, c.nodes, c.variation);
+    EXPECT_EQ(output.Text(), c.expected);
+  }
+  WriteThinkingLine(nullptr, 1, 1, 1, "nothing is written");
+}
+
+TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
+  NewGame(BackRankMate);
+  ReopenLog("search_mate.log");
+  CapturedOutput output;
+  const Move move = Think();
+  ReopenLog("Zelkor.log");
+
+  EXPECT_EQ(move, BoardMove("a1a8"));
+  EXPECT_EQ(RootResult().Move, move);
+  EXPECT_EQ(RootResult().Score, 8099);
+  // The mating iteration's line, then the final line for the same depth.
+  const std::string line = ThinkingLine(2, 8099, SearchControl.nodeCount, "a1a8 # ");
+  EXPECT_EQ(output.Text(), line + line);
+  const std::string log = ReadFile("search_mate.log");
+  EXPECT_NE(log.find("-E: 2:\t8099\ta1a8 # \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("--- MATE: 8099\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+TEST_F(SearchTest, RootWithoutLegalMoveEndsAfterTheFirstIteration) {
+  struct Case {
+    const char* fen;
+    Move result;
+    int score;
+    const char* variation;
+  };
+  const Case cases[] = {
+      {StalematedRoot, ResultStalemate, 0, "1/2 - 1/2 (stalemate)"},
+      {MatedRoot, ResultMated, -8100, "# "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    NewGame(c.fen);
+    CapturedOutput output;
+    EXPECT_EQ(Think(), c.result);
+    EXPECT_EQ(RootResult().Move, c.result);
+    EXPECT_EQ(RootResult().Score, c.score);
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->move(), c.result);
+    EXPECT_EQ(entry->score(), c.score);
+    EXPECT_EQ(entry->bound(), BoundExact);
+    const std::string finalLine = ThinkingLine(2, c.score, SearchControl.nodeCount, c.variation);
+    // A mated root also prints its mating iteration; a stalemated one only the final line.
+    EXPECT_EQ(output.Text(), c.result == ResultMated ? finalLine + finalLine : finalLine);
+  }
+}
+
+TEST_F(SearchTest, FiftyMoveDrawReturnsAtOnceAndPrintsNothing) {
+  NewGame(StartPositionText);
+  for (int cycle = 0; cycle < 25; ++cycle) Play({"g1f3", "g8f6", "f3g1", "f6g8"});
+  CapturedOutput output;
+  SearchControl.nodeCount = 77;
+  EXPECT_EQ(Think(), ResultFiftyMoves);
+  EXPECT_EQ(RootResult().Move, ResultFiftyMoves);
+  EXPECT_EQ(RootResult().Score, 0);
+  EXPECT_EQ(SearchControl.nodeCount, 77u);
+  EXPECT_EQ(output.Text(), "");
+}
+
+TEST_F(SearchTest, DeepExactRootEntryStartsAtItsDepthAndEndsThatIterationAtOnce) {
+  NewGame(StartPositionText);
+  StoreEntry(SideToMove, PositionKey, BoardMove("e2e4"), 9, BoundExact, 25);
+  SearchControl.maxDepth = 9;
+  CapturedOutput output;
+  EXPECT_EQ(Think(), BoardMove("e2e4"));
+  EXPECT_EQ(RootResult().Score, 25);
+  EXPECT_EQ(SearchControl.nodeCount, 0u);
+  EXPECT_EQ(output.Text(), ThinkingLine(9, 25, 0, "e2e4 NOE ") + ThinkingLine(10, 25, 0, "e2e4 NOE "));
+}
+
+TEST_F(SearchTest, StopDuringTheThirdIterationKeepsTheSecondIterationsMove) {
+  // Not mate in one any more: the king has an escape square, so no iteration ends the search by itself.
+  NewGame("6k1/5pp1/8/8/8/8/8/R5K1 w - -");
+  SearchControl.maxDepth = 20;
+  stopRequested = true;
+  CapturedOutput output;
+  const Move move = Think();
+  EXPECT_FALSE(IsResultCode(move));
+  EXPECT_NE(move, 0);
+  const std::string text = output.Text();
+  EXPECT_EQ(text.rfind("    3     ", 0), 0u) << text;
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineHasOneMoveMore) {
+  // Locked pawns: the kings walk and repeat, so even depth 127 is cheap and no mate ends the search.
+  NewGame("k7/8/8/p1p1p1p1/P1P1P1P1/8/8/K7 w - -");
+  CapturedOutput output;
+  Think();
+  const std::string text = output.Text();
+  const auto lastLine = text.rfind("    128     0.00     0     ");
+  ASSERT_NE(lastLine, std::string::npos) << text.substr(0, 400);
+  EXPECT_EQ(text.compare(lastLine - 1, 12, "\n    128    "), 0);
+  EXPECT_NE(text.find("\n    127     0.00"), std::string::npos);
+  EXPECT_EQ(text.find("    129 "), std::string::npos);
+  // The final variation: 128 moves of four characters and a blank.
+  const std::string variation = text.substr(text.find("  ", lastLine + 27) + 2);
+  EXPECT_EQ(variation.size(), 5u * MaxPvMoves + 1) << variation;
+}
+
+TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
+  // Lists begin where the deepest lines of full lists would end, so any overrun shows under the sanitizers.
+  NewGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+  constexpr int ply = 125;
+  RootFrame[ply - 1].MoveListEnd = MoveStack + MoveStackSize - (MaxPly - ply) * MaxMoves;
+  const HashKey key = PositionKey;
+  const int score = Search(5, ply, -8100, 8100, true);
+  EXPECT_GT(score, -8000);
+  EXPECT_LT(score, 8000);
+  EXPECT_EQ(PositionKey, key);
+  EXPECT_EQ(SearchControl.checkCount[White] + SearchControl.checkCount[Black], 0);
+}
+
+// ---- Principal variation ----
+
+TEST_F(SearchTest, VariationEndsAsTheTableLineEnds) {
+  struct Case {
+    const char* fen;
+    std::initializer_list<const char*> line;
+    Move ending;
+    int depth;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {StartPositionText, {"e2e4", "e7e5", "g1f3"}, 0, 3, "e2e4 e7e5 g1f3 "},
+      {StartPositionText, {"e2e4", "e7e5", "g1f3"}, 0, 2, "e2e4 e7e5 "},
+      {StartPositionText, {"e2e4"}, 0, 3, "e2e4 NOE "},
+      {StartPositionText, {"e2e4"}, 0, 0, ""},
+      {BackRankMate, {"a1a8"}, ResultMated, 4, "a1a8 # "},
+      {"k7/8/8/8/8/8/1Q6/K7 w - -", {"b2b6"}, ResultStalemate, 4, "b2b6 1/2 - 1/2 (stalemate)"},
+      {StartPositionText, {"g1f3"}, ResultRepetition, 4, "g1f3 1/2 - 1/2 (repetition)"},
+      {StartPositionText, {"g1f3"}, NullMove, 4, "g1f3 NULL"},
+      {StartPositionText, {"g1f3"}, ResultFiftyMoves, 4, "g1f3 ERROR"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", {"e1g1", "e8c8"}, 0, 5, "e1g1 e8c8 NOE "},
+      {"1r2k3/P1P5/8/8/8/8/8/4K3 w - -", {"a7b8n", "e8f7", "c7c8q"}, 0, 5, "a7b8n e8f7 c7c8q NOE "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    NewGame(c.fen);
+    StoreLine(c.line, c.ending);
+    const HashKey key = PositionKey;
+    const HistoryEntry* top = HistoryTop;
+    EXPECT_EQ(Variation(c.depth), c.expected);
+    EXPECT_EQ(PositionKey, key);
+    EXPECT_EQ(HistoryTop, top);
+    EXPECT_EQ(SearchControl.currentFrame, RootFrame);
+  }
+}
+
+TEST_F(SearchTest, VariationOnACycleIsCutAfterDepthMoves) {
+  NewGame(StartPositionText);
+  StoreLine({"g1f3", "g8f6", "f3g1", "f6g8"}, 0);
+  EXPECT_EQ(Variation(6), "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 ");
+  const std::string full = Variation(MaxPvMoves + 5);
+  EXPECT_EQ(full.size(), 5u * MaxPvMoves);
+  EXPECT_LT(full.size(), sizeof SearchControl.pvText);
+}
+
+TEST_F(SearchTest, VariationAfterALongGameStaysInsideFramesAndKeyHistory) {
+  NewGame(StartPositionText);
+  for (int cycle = 0; cycle < 225; ++cycle) Play({"g1f3", "g8f6", "f3g1", "f6g8"});
+  StoreLine({"g1f3", "g8f6", "f3g1", "f6g8"}, 0);
+  const HistoryEntry* top = HistoryTop;
+  const auto historyLeft = static_cast<size_t>(HistoryStack + HistorySize - 1 - top);
+  ASSERT_LT(historyLeft, static_cast<size_t>(MaxPvMoves));
+  EXPECT_EQ(Variation(MaxPvMoves).size(), 5 * historyLeft);
+  EXPECT_EQ(HistoryTop, top);
+
+  // Started near the end of the frame array, the walk uses only the frames that are left.
+  NewGame(StartPositionText);
+  StoreLine({"g1f3", "g8f6", "f3g1", "f6g8"}, 0);
+  SearchControl.currentFrame = FrameArray + MaxPly - 2;
+  EXPECT_EQ(Variation(MaxPvMoves), "g1f3 g8f6 f3g1 ");
+  EXPECT_EQ(SearchControl.currentFrame, FrameArray + MaxPly - 2);
+}
+
+TEST_F(SearchTest, VariationIgnoresAStoredMoveThePositionDoesNotHave) {
+  NewGame(StartPositionText);
+  StoreEntry(SideToMove, PositionKey, MakeMoveCode(36, 28, KindQuiet), 5, BoundExact, 0);  // e4e5: no piece
+  const HashKey key = PositionKey;
+  EXPECT_EQ(Variation(3), "NOE ");
+  EXPECT_EQ(PositionKey, key);
+}
+
+// ---- Interior search ----
+
+TEST_F(SearchTest, TableEntryEndsANodeUnlessItsMoveRepeats) {
+  struct Case {
+    uint32_t bound;
+    int score;
+    int alpha;
+    int beta;
+  };
+  const Case cases[] = {
+      {BoundExact, 1234, -8100, 8100},
+      {BoundLower, 1234, -8100, 1000},
+      {BoundUpper, -1234, -1000, 8100},
+  };
+  for (const Case& c : cases) {
+    for (const bool repeats : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "bound " << c.bound << (repeats ? " repeating" : ""));
+      NewGame(StartPositionText);
+      Play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"});
+      // f3g1 would bring back the position after the third move: distrusted. b1c3 is new.
+      const Move stored = BoardMove(repeats ? "f3g1" : "b1c3");
+      StoreEntry(SideToMove, PositionKey, stored, 4, c.bound, c.score);
+      const int score = Search(3, 1, c.alpha, c.beta, true);
+      if (repeats) {
+        EXPECT_GT(SearchControl.nodeCount, 0u);
+        EXPECT_NE(score, c.score);
+      } else {
+        EXPECT_EQ(SearchControl.nodeCount, 0u);
+        EXPECT_EQ(score, c.score);
+      }
+    }
+  }
+}
+
+TEST_F(SearchTest, ShallowTableEntryOnlyOrdersTheMoves) {
+  NewGame(StartPositionText);
+  StoreEntry(SideToMove, PositionKey, BoardMove("b1c3"), 2, BoundExact, 1234);
+  EXPECT_NE(Search(3, 1, -8100, 8100, true), 1234);
+  EXPECT_GT(SearchControl.nodeCount, 0u);
+}
+
+TEST(NullMove, ReductionDependsOnDepthAndPieceMaterial) {
+  struct Case {
+    int pieceMaterial;
+    int depth;
+    int reduction;
+  };
+  const Case cases[] = {
+      {5, 8, 0}, {5, 6, 2}, {5, 1, 2}, {9, 7, 3}, {6, 7, 2}, {8, 9, 2}, {31, 20, 3}, {0, 3, 0}, {0, 9, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NullMoveReduction(c.depth, c.pieceMaterial), c.reduction)
+        << "material " << c.pieceMaterial << " depth " << c.depth;
+  }
+}
+
+TEST_F(SearchTest, NullMoveFailsHighWithoutSearchingAMove) {
+  struct Case {
+    const char* fen;
+    int depth;
+    bool nullMove;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/2QQ4/4K3 w - -", 3, true},   // far ahead: the null move alone holds beta
+      {"4k3/8/8/8/8/8/2PPP3/4K3 w - -", 3, false},  // pawns only: no null move
+      {"4k3/8/8/8/8/8/8/R3K3 w - -", 8, false},     // rook only, deep: no null move
+      {"4k3/8/8/8/8/8/4q3/4K3 w - -", 3, false},    // in check: no null move
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    NewGame(c.fen);
+    Search(c.depth, 1, -8100, -8000, true);
+    EXPECT_EQ(SearchControl.nodeCount == 0, c.nullMove);
+  }
+}
+
+TEST_F(SearchTest, SecondCheckOnOnePathExtends) {
+  // White is in check from the rook; the node has depth 1, so without an extension every reply goes
+  // straight to the quiescence search and only the node's own moves are counted.
+  const char* fen = "4r1k1/8/8/8/8/8/3P1P2/4K3 w - -";
+  for (const int earlierChecks : {0, 1}) {
+    SCOPED_TRACE(earlierChecks);
+    NewGame(fen);
+    MoveEntry list[MaxMoves];
+    PlyFrame frame;
+    ComputeCheckers(frame);
+    ASSERT_NE(frame.Checkers, 0u);
+    const auto evasions = static_cast<uint32_t>(GenerateEvasions[SideToMove](list, frame) - list);
+    SearchControl.checkCount[White] = earlierChecks;
+    Search(1, 1, -8100, 8100, true);
+    EXPECT_EQ(SearchControl.checkCount[White], earlierChecks);
+    if (earlierChecks == 0) {
+      EXPECT_EQ(SearchControl.nodeCount, evasions);
+    } else {
+      EXPECT_GT(SearchControl.nodeCount, evasions);
+    }
+  }
+}
+
+TEST_F(SearchTest, NodeWithoutLegalMoveScoresMateOrStalemate) {
+  struct Case {
+    const char* fen;
+    int ply;
+    int score;
+    Move stored;
+  };
+  const Case cases[] = {
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", 5, -8095, ResultMated},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", 5, 0, ResultStalemate},
+      {"k7/8/1Q6/8/8/8/8/6K1 b - -", 3, 0, ResultStalemate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    NewGame(c.fen);
+    RootFrame[c.ply - 1].MoveListEnd = MoveStack;
+    EXPECT_EQ(Search(4, c.ply, -8100, 8100, true), c.score);
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->move(), c.stored);
+    EXPECT_EQ(entry->score(), c.score);
+    EXPECT_EQ(entry->depth(), 4);
+    EXPECT_EQ(entry->bound(), BoundExact);
+  }
+}
+
+// ---- Quiescence search ----
+
+TEST_F(SearchTest, QuiescenceMateInCheckIsStoredAtDepthZero) {
+  NewGame("R5k1/5ppp/8/8/8/8/8/6K1 b - -");
+  RootFrame[6].MoveListEnd = MoveStack;
+  EXPECT_EQ(Quiescence(0, 7, -8100, 8100), -8093);
+  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->move(), ResultMated);
+  EXPECT_EQ(entry->score(), -8093);
+  EXPECT_EQ(entry->depth(), 0);
+  EXPECT_EQ(entry->bound(), BoundExact);
+}
+
+TEST_F(SearchTest, QuiescenceStandsPatWithoutCapturesAndStoresNothing) {
+  NewGame(StartPositionText);
+  EXPECT_EQ(Quiescence(0, 1, -8100, 8100), Evaluate());
+  EXPECT_EQ(ProbeTable(SideToMove, PositionKey), nullptr);
+}
+
+TEST_F(SearchTest, QuiescenceTakesAnyMatchingEntryButNotABookEntrysScore) {
+  NewGame(StartPositionText);
+  StoreEntry(SideToMove, PositionKey, BoardMove("e2e4"), 0, BoundExact, 77);
+  EXPECT_EQ(Quiescence(0, 1, -8100, 8100), 77);
+
+  NewGame(StartPositionText);
+  StoreBookMove(SideToMove, PositionKey, BoardMove("e2e4"));
+  EXPECT_EQ(Quiescence(0, 1, -8100, 8100), Evaluate());
+}
+
+// ---- The bench signature ----
+
+TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
+  const std::string command = std::string(ZELKOR_TOOLS_BINARY) + " bench";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string last;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) last = line;
+  ASSERT_EQ(pclose(pipe), 0);
+  unsigned long long nodes = 0;
+  unsigned long long nps = 0;
+  ASSERT_EQ(std::sscanf(last.c_str(), "bench %llu nodes %llu nps", &nodes, &nps), 2) << last;
+  EXPECT_EQ(nodes, 1252235ull);
+}
+
+}  // namespace
