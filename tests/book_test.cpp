@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -132,13 +133,13 @@ class BookTest : public ::testing::Test {
 
   // The book move stored for the position after `path` (coordinate words), 0 when there is none.
   // The board is the start position again afterwards.
-  static Move BookMoveAfter(const std::string& path) {
+  static Move BookMoveAfter(const std::string& path) { return BookMoveAfter(Line(path)); }
+  static Move BookMoveAfter(const std::vector<Move>& path) {
     SetupBoard(StartPositionText);
-    static PlyFrame frames[MaxBookLine];
-    int ply = 0;
-    for (Move m : Line(path)) {
+    static PlyFrame frames[MaxPly];
+    for (std::size_t ply = 0; ply < path.size(); ++ply) {
       SavePositionSnapshot(frames[ply]);
-      MakeMove(m, frames[ply++]);
+      MakeMove(path[ply], frames[ply]);
     }
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     const Move move = entry != nullptr && IsBookEntry(*entry) ? entry->move() : 0;
@@ -479,32 +480,82 @@ std::vector<std::vector<Move>> ReadRecords(const std::string& name, long& header
   return lines;
 }
 
-TEST_F(BookTest, ShippedBookLoadsAndEveryLineReplays) {
+// The shipped book's lines, every move it has for each position on them (lines transpose into each other),
+// and the table buckets that more than one of its positions fall into (only one of those keeps its book
+// move after a load).
+struct ShippedBookIndex {
+  using Bucket = std::pair<Colour, uint32_t>;
+  using Position = std::pair<Colour, HashKey>;
+  std::vector<std::vector<Move>> lines;
   long header = 0;
-  const auto lines = ReadRecords(ShippedBook, header);
-  ASSERT_GE(lines.size(), 300u);
-  EXPECT_EQ(header, static_cast<long>(lines.size()));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_GE(lines[i].size(), 8u) << "line " << i + 1;
-    EXPECT_LE(lines[i].size(), 20u) << "line " << i + 1;
-    ASSERT_TRUE(ReplayBookLine(lines[i].data(), static_cast<int>(lines[i].size()))) << "line " << i + 1;
+  std::map<std::vector<Move>, Position> positionAfter;
+  std::map<Position, std::set<Move>> moves;
+  std::set<Bucket> sharedBuckets;
+
+  ShippedBookIndex() {
+    lines = ReadRecords(ShippedBook, header);
+    std::map<Bucket, std::set<HashKey>> positions;
+    for (const std::vector<Move>& line : lines) {
+      for (std::size_t ply = 0; ply < line.size(); ++ply) {
+        const std::vector<Move> path(line.begin(), line.begin() + static_cast<long>(ply));
+        PlayFromStart(path);
+        positionAfter[path] = {SideToMove, PositionKey};
+        moves[{SideToMove, PositionKey}].insert(line[ply]);
+        positions[BucketHere()].insert(PositionKey);
+      }
+    }
+    SetupBoard(StartPositionText);
+    for (const auto& [bucket, keys] : positions) {
+      if (keys.size() > 1) sharedBuckets.insert(bucket);
+    }
+  }
+  static Bucket BucketHere() { return {SideToMove, static_cast<uint32_t>(PositionKey & (TableBuckets - 1))}; }
+  bool SharesBucket(const std::vector<Move>& path) const {
+    PlayFromStart(path);
+    const bool shared = sharedBuckets.count(BucketHere()) != 0;
+    SetupBoard(StartPositionText);
+    return shared;
+  }
+  // The book's moves for the position after `path`; none when the book does not reach it.
+  std::set<Move> MovesAfter(const std::vector<Move>& path) const {
+    PlayFromStart(path);
+    const auto found = moves.find({SideToMove, PositionKey});
+    SetupBoard(StartPositionText);
+    return found == moves.end() ? std::set<Move>() : found->second;
+  }
+  static void PlayFromStart(const std::vector<Move>& path) {
+    SetupBoard(StartPositionText);
+    static PlyFrame frames[MaxPly];
+    for (std::size_t ply = 0; ply < path.size(); ++ply) {
+      SavePositionSnapshot(frames[ply]);
+      MakeMove(path[ply], frames[ply]);
+    }
+  }
+};
+
+TEST_F(BookTest, ShippedBookLoadsAndEveryLineReplays) {
+  const ShippedBookIndex book;
+  ASSERT_GE(book.lines.size(), 300u);
+  EXPECT_EQ(book.header, static_cast<long>(book.lines.size()));
+  EXPECT_LE(book.sharedBuckets.size(), 1u);
+  for (std::size_t i = 0; i < book.lines.size(); ++i) {
+    EXPECT_GE(book.lines[i].size(), 8u) << "line " << i + 1;
+    EXPECT_LE(book.lines[i].size(), 20u) << "line " << i + 1;
+    ASSERT_TRUE(ReplayBookLine(book.lines[i].data(), static_cast<int>(book.lines[i].size()))) << "line " << i + 1;
   }
   ASSERT_TRUE(SetupPosition(StartPositionText, false));
   EXPECT_TRUE(LoadBook(ShippedBook.c_str()));
   EXPECT_EQ(PositionState::Now(), start_);
 
-  // Following the book from the start plays at least the drawn line, each move legal.
-  static PlyFrame frames[MaxPly];
-  int ply = 0;
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  while (ply < MaxPly && entry != nullptr && IsBookEntry(*entry) && entry->move() != 0) {
-    const Move move = entry->move();
-    ASSERT_TRUE(ReplayBookLine(&move, 1)) << "ply " << ply;
-    SavePositionSnapshot(frames[ply]);
-    MakeMove(move, frames[ply++]);
-    entry = ProbeTable(SideToMove, PositionKey);
+  // Every position on every line answers with one of the book's moves for it.
+  int checked = 0;
+  for (const auto& [path, position] : book.positionAfter) {
+    if (book.SharesBucket(path)) continue;
+    const Move move = BookMoveAfter(path);
+    EXPECT_EQ(book.moves.at(position).count(move), 1u) << "after " << path.size() << " plies of a line";
+    ++checked;
   }
-  EXPECT_GE(ply, 8);
+  EXPECT_GE(checked, 1000);
 }
 
 TEST_F(BookTest, ShippedBookIsBuiltFromItsOpeningLines) {

@@ -21,6 +21,7 @@
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Setup.h"
+#include "search/TransTable.h"
 #include "tools/Tools.h"
 
 namespace zelkor::tools {
@@ -95,6 +96,10 @@ bool ReadLineOfMoves(const std::string& text, std::vector<Move>& moves, std::vec
   return true;
 }
 
+using Bucket = std::pair<Colour, uint32_t>;
+
+Bucket BucketOf(Colour side, HashKey key) { return {side, static_cast<uint32_t>(key & (TableBuckets - 1))}; }
+
 int MakeBook(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zelkor-tools makebook <input> <output>\n");
@@ -109,6 +114,10 @@ int MakeBook(int argc, char** argv) {
   std::vector<std::vector<Move>> lines;
   std::map<std::vector<Move>, int> firstSeen;
   std::set<Position> bookPositions;
+  // A book entry lives in entry 0 of its table bucket: of two book positions that share a bucket only the
+  // one stored later keeps its move. Worth knowing, rarely worth losing a line for.
+  std::map<Bucket, std::pair<HashKey, int>> firstInBucket;
+  std::set<Bucket> sharedBuckets;
   int skipped = 0;
   std::string text;
   for (int lineNumber = 1; std::getline(input, text); ++lineNumber) {
@@ -122,14 +131,25 @@ int MakeBook(int argc, char** argv) {
       continue;
     }
     if (moves.empty()) continue;
-    const auto [seen, isNew] = firstSeen.emplace(moves, lineNumber);
-    if (!isNew) {
+    const auto seen = firstSeen.find(moves);
+    if (seen != firstSeen.end()) {
       std::fprintf(stderr, "line %d: same moves as line %d, line skipped\n", lineNumber, seen->second);
       ++skipped;
       continue;
     }
-    lines.push_back(std::move(moves));
+    for (std::size_t ply = 0; ply < positions.size(); ++ply) {
+      const auto [side, key] = positions[ply];
+      const Bucket bucket = BucketOf(side, key);
+      const auto [first, isFirst] = firstInBucket.try_emplace(bucket, key, lineNumber);
+      if (!isFirst && first->second.first != key && sharedBuckets.insert(bucket).second) {
+        std::printf(
+            "note: line %d: the position after %zu plies shares its table bucket with one of line %d\n",
+            lineNumber, ply, first->second.second);
+      }
+    }
     bookPositions.insert(positions.begin(), positions.end());
+    firstSeen.emplace(moves, lineNumber);
+    lines.push_back(std::move(moves));
   }
   if (lines.empty()) {
     std::fprintf(stderr, "makebook: no usable line in %s\n", argv[1]);
