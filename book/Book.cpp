@@ -1,6 +1,7 @@
 #include "book/Book.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Position.h"
+#include "position/Tables.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 
@@ -18,16 +20,12 @@ namespace {
 
 // Key of the start position as setup computes it: pieces on their squares only.
 HashKey StartPositionKey() {
-  static const HashKey key = [] {
-    HashKey k = 0;
-    constexpr const char* placement = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
-    for (int s = 0; s < 64; ++s) {
-      for (PieceCode p = 1; p <= BlackKing; ++p) {
-        if (PieceLetters[p] == placement[s]) k ^= ZobristTable[p][s];
-      }
-    }
-    return k;
-  }();
+  constexpr const char* placement = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
+  HashKey key = 0;
+  for (int s = 0; s < 64; ++s) {
+    const char* letter = std::strchr(PieceLetters + 1, placement[s]);
+    if (letter != nullptr) key ^= ZobristTable[letter - PieceLetters][s];
+  }
   return key;
 }
 

@@ -1,0 +1,88 @@
+// Engine control: the xboard command loop, the worker thread that runs the searches, and the replies that
+// connect the game to the search (moves, result lines, pondering).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "position/Types.h"
+
+namespace zelkor {
+
+// ---- Time control. Written by the main thread; every value in milliseconds unless said otherwise. ----
+extern std::atomic<uint32_t> movesPerPeriod;    // from "level"; never 0
+extern std::atomic<uint32_t> incrementMs;       // from "level"
+extern std::atomic<uint32_t> moveBudgetMs;      // from "time"; raised for the first move out of the book
+extern std::atomic<uint32_t> searchStartTicks;  // process clock when the running search started; 0 when none
+
+// The engine's own clock as of the last "time", or NoClock before the first one (and after "test").
+inline constexpr uint64_t NoClock = UINT64_MAX;
+extern std::atomic<uint64_t> engineClockMs;
+
+// ---- Pondering and the book. ----
+extern std::atomic<bool> ponderEnabled;
+extern std::atomic<Move> ponderMove;  // the expected reply, made on the board while pondering; 0 when none
+extern bool bookMovePlayed;           // main thread only
+
+// False before the first setup and after a setup that failed: no move is played and nothing is searched
+// until a setup succeeds. Main thread only.
+extern bool positionReady;
+
+// ---- Time arithmetic. ----
+// The budget for a clock of `centiseconds`: increment plus the period's share, in unsigned 32-bit.
+uint32_t BudgetFromClock(uint32_t centiseconds);
+
+// "time N": the budget and the engine's clock; a negative clock counts as an empty one.
+void SetEngineClock(int64_t centiseconds);
+
+// "level M B I": 0 moves per period means 40; `increment` in seconds. Values that are missing (null) or
+// negative keep the previous setting.
+void SetLevel(const int64_t* moves, const int64_t* increment);
+
+// The most the engine may spend on one move, measured from the moment it is asked to move: its own clock
+// less a safety margin (never below a few milliseconds); UINT32_MAX while no clock is known.
+uint32_t SpendableMs();
+
+// The time one reply may still take: counted from the moment the engine was asked to move.
+struct ReplyAllowance {
+  uint32_t startTicks;
+  uint32_t allowanceMs;
+  uint32_t RemainingMs() const;
+};
+
+// ---- The worker thread and the hand-over (all called by the main thread). ----
+// Starts the worker; it signals the stopped event and waits for a start.
+void LaunchWorker();
+// Stops any search, wakes the worker with Quitting and waits until the thread has ended.
+void EndWorker();
+
+void StartEngine(int depth);
+void StopEngine();
+// Lets a search that is failing low run on for extra time, within what the reply may still take, then
+// stops it.
+void StopEngineConditional(const ReplyAllowance& allowance);
+// Waits for the worker to become idle for at most the given time; true when it did.
+bool WaitForEngineIdle(uint32_t milliseconds);
+
+void EngineThread();
+
+// ---- Output to the interface (standard output, unbuffered). ----
+void Send(const char* text);
+
+// ---- Game moves and replies. ----
+// True when the move is among the side to move's moves and does not leave its king attacked. Only while the
+// worker is idle.
+bool IsLegalGameMove(Move move);
+
+bool PlayGameMove(Move move);
+bool ReplyFromBook();
+void ReplyAfterSearch();
+
+// Takes the pondering move back off the board if one is made; the worker must be idle.
+void TakeBackPonderMove();
+
+// ---- The command loop. ----
+bool EngineStartup();
+void CommandLoop();
+
+}  // namespace zelkor

@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/Engine.h"
+#include "movegen/Generate.h"
+#include "movegen/MoveList.h"
+#include "notation/Notation.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
+
+namespace zelkor {
+
+std::atomic<bool> ponderEnabled{true};
+std::atomic<Move> ponderMove{0};
+bool bookMovePlayed = false;
+
+namespace {
+
+// The line for a search that found no move to play, by the side to move at the root.
+const char* RootResultLine(Move result, Colour side) {
+  switch (result) {
+    case ResultMated: return side == White ? "0-1 {Zelkor mated 0}\n" : "1-0 {Zelkor mated 0}\n";
+    case ResultStalemate: return "1/2-1/2 {Draw by stalemate (1)}\n";
+    case ResultRepetition: return "1/2-1/2 {Draw by 3 fold repetition (2)}\n";
+    case ResultFiftyMoves: return "1/2-1/2 {Draw by 50 moves rule (3)}\n";
+    case ResultNoMaterial: return "1/2-1/2 {Draw by insufficient material to mate (4)}\n";
+    default: return nullptr;
+  }
+}
+
+// The line that the engine's own move, just played with `score`, calls for; the opponent is to move.
+const char* LineAfterMove(int score) {
+  if (score == MateScore - 1) return SideToMove == White ? "0-1 {Zelkor mates 1}\n" : "1-0 {Zelkor mates 1}\n";
+  if (score > MateScore - 50) {
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    if (entry != nullptr && entry->move() == ResultMated) {
+      return SideToMove == White ? "0-1 {Zelkor mates 1#}\n" : "1-0 {Zelkor mates 1#}\n";
+    }
+    return nullptr;
+  }
+  switch (DrawResult(2)) {
+    case ResultRepetition: return "1/2-1/2 {Draw by 3 fold repetition (22)}\n";
+    case ResultFiftyMoves: return "1/2-1/2 {Draw by 50 moves rule (33)}\n";
+    case ResultNoMaterial: return "1/2-1/2 {Draw by insufficient material to mate (44)}\n";
+    default: return nullptr;
+  }
+}
+
+// Makes the engine's expected reply and starts searching the position after it.
+void StartPondering() {
+  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+  Move expected = entry != nullptr ? entry->move() : Move{0};
+  // The table entry may belong to another position with the same key bits: its move is checked like the
+  // interface's moves before it goes on the board.
+  if (!ponderEnabled || !IsLegalGameMove(expected)) {
+    LogLine("- NO ponder move");
+    return;
+  }
+  SavePositionSnapshot(*PonderFrame);
+  EngineState = Pondering;
+  ponderMove = expected;
+  MakeMove(expected, *PonderFrame);
+  StartEngine(128);
+  char text[8];
+  MoveToText(text, expected);
+  LogLine("-ponder move: ", text);
+}
+
+}  // namespace
+
+void Send(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+bool IsLegalGameMove(Move move) {
+  if (move == 0 || IsResultCode(move)) return false;
+  MoveEntry moves[MaxMoves];
+  MoveEntry* end = GenerateAllMoves[SideToMove](moves);
+  if (std::none_of(moves, end, [move](const MoveEntry& entry) { return entry.Move == move; })) return false;
+  static PlyFrame trial;
+  Colour mover = SideToMove;
+  SavePositionSnapshot(trial);
+  MakeMove(move, trial);
+  bool legal = !KingAttacked(move, mover);
+  UnmakeMove(move, trial);
+  return legal;
+}
+
+bool PlayGameMove(Move move) {
+  if (move == 0) return false;
+  MakeHistoryRoom();
+  PlyFrame& frame = *SearchControl.currentFrame;
+  SavePositionSnapshot(frame);
+  MakeMove(move, frame);
+  RefreshGameSnapshot();
+  std::memset(HistoryTable, 0, sizeof HistoryTable);
+  char key[24];
+  std::snprintf(key, sizeof key, "%x %x", static_cast<unsigned>(PositionKey >> 32),
+                static_cast<unsigned>(PositionKey & 0xFFFFFFFFu));
+  LogLine(key);
+  return true;
+}
+
+void TakeBackPonderMove() {
+  Move made = ponderMove;
+  if (made == 0) return;
+  UnmakeMove(made, *PonderFrame);
+  ponderMove = 0;
+  SearchControl.currentFrame = RootFrame;
+}
+
+bool ReplyFromBook() {
+  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+  if (entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move())) {
+    Move move = entry->move();
+    PlayGameMove(move);
+    char line[16] = "move ";
+    char* end = MoveToText(line + 5, move);
+    LogLine("-M: move(book): ", line + 5);
+    end[0] = '\n';
+    end[1] = '\0';
+    Send(line);
+    bookMovePlayed = true;
+    EngineState = Waiting;
+    return true;
+  }
+  if (bookMovePlayed) {
+    // The first search out of the book gets more time: the position is new to the engine.
+    bookMovePlayed = false;
+    uint64_t budget = moveBudgetMs;
+    uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
+    moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
+  }
+  return false;
+}
+
+void ReplyAfterSearch() {
+  // The engine's own clock runs from here, also after a ponder hit.
+  ReplyAllowance allowance{ProcessTicks(), SpendableMs()};
+  bool ponderHit = EngineState == Pondering;
+  if (!ponderHit) {
+    EngineState = Thinking;
+    StartEngine(128);
+  }
+  EngineState = Thinking;
+  LogLine("M-WAIT ", ProcessTicks());
+
+  uint32_t wait = moveBudgetMs;
+  if (ponderHit) {
+    // The time spent pondering counts towards the budget.
+    uint32_t pondered = ProcessTicks() - searchStartTicks;
+    wait = pondered < wait ? wait - pondered : 0;
+  }
+  WaitForEngineIdle(std::min(wait, allowance.RemainingMs()));
+  StopEngineConditional(allowance);
+
+  MoveEntry result = RootResult();
+  const char* line = RootResultLine(result.Move, SideToMove);
+  if (line == nullptr && IsLegalGameMove(result.Move)) {
+    PlayGameMove(result.Move);
+    char text[8];
+    MoveToText(text, result.Move);
+    char moveLine[16];
+    std::snprintf(moveLine, sizeof moveLine, "move %s\n", text);
+    Send(moveLine);
+    LogLine("move ", text, "\tscore: ", result.Score);
+    line = LineAfterMove(result.Score);
+  } else if (line == nullptr) {
+    // Never sent to the interface: a move that would corrupt the board.
+    char text[8];
+    MoveToText(text, result.Move);
+    LogLine("-M: the search gave no playable move: ", text);
+  }
+  EngineState = Waiting;
+  if (line != nullptr) {
+    Send(line);
+    LogLine("- NO ponder move");
+    return;
+  }
+  StartPondering();
+}
+
+}  // namespace zelkor

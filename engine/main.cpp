@@ -1,0 +1,6 @@
+#include "engine/Engine.h"
+
+int main() {
+  zelkor::CommandLoop();
+  return 0;
+}

@@ -1,0 +1,193 @@
+// The worker thread and its hand-over, and the game-move operations, in the test program itself (so that
+// the thread sanitizer sees both threads).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "movegen/MoveList.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "position/Position.h"
+#include "position/Setup.h"
+#include "position/Tables.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
+
+using namespace zelkor;
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A running worker on a fresh position, the log in a file of the test's own; the worker is ended and the
+// engine-control words restored afterwards.
+class EngineWorker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReopenLog(logName_);
+    InitTables();
+    ClearTranspositionTable();
+    ASSERT_TRUE(SetupBoard(StartPositionText));
+    EngineState = Waiting;
+    LaunchWorker();
+  }
+  void TearDown() override {
+    EndWorker();
+    ReopenLog("Zelkor.log");
+    moveBudgetMs = 0;
+    SearchControl.aspirationState = 0;
+    ponderMove = 0;
+  }
+  std::vector<std::string> Log() const { return ReadLines(logName_); }
+
+  const std::string logName_ = "engine_thread.log";
+};
+
+}  // namespace
+
+TEST_F(EngineWorker, StopWhileIdleReturnsAtOnce) {
+  uint32_t start = ProcessTicks();
+  StopEngine();
+  StopEngine();
+  EXPECT_LT(ProcessTicks() - start, 1000u);
+  EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
+}
+
+TEST_F(EngineWorker, StartedSearchesStopAndLeaveALegalMove) {
+  // Many quick hand-overs, so that the sanitizer sees every path of the protocol.
+  for (int round = 0; round < 20; ++round) {
+    EngineState = Thinking;
+    StartEngine(128);
+    EXPECT_EQ(SearchControl.maxDepth.load(), 127u);
+    if (round % 2 == 1) WaitForEngineIdle(static_cast<uint32_t>(round));
+    StopEngine();
+    EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
+    EXPECT_TRUE(IsLegalGameMove(RootResult().Move)) << round;
+  }
+  std::vector<std::string> log = Log();
+  EXPECT_TRUE(Contains(log, "-M: entered StartEngine"));
+  EXPECT_TRUE(Contains(log, "-M: exited StopEngine"));
+}
+
+TEST_F(EngineWorker, DepthLimitIsTheLowByteBelow127) {
+  struct Case {
+    int depth;
+    uint32_t limit;
+  };
+  for (Case c : {Case{3, 3}, Case{126, 126}, Case{127, 127}, Case{128, 127}, Case{256 + 4, 4}}) {
+    EngineState = Thinking;
+    StartEngine(c.depth);
+    EXPECT_EQ(SearchControl.maxDepth.load(), c.limit) << c.depth;
+    StopEngine();
+  }
+}
+
+TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
+  // The worker is idle, so each wait returns at once; the log shows which way StopEngineConditional went.
+  ReplyAllowance allowance{ProcessTicks(), UINT32_MAX};
+  for (uint32_t budget : {10000u, 6000u}) {
+    ReopenLog(logName_);
+    moveBudgetMs = budget;
+    SearchControl.aspirationState = -1;
+    StopEngineConditional(allowance);
+    EXPECT_EQ(Contains(Log(), "-M: FL - Extra time"), budget > 6000) << budget;
+    EXPECT_TRUE(Contains(Log(), "-M: exited StopEngineConditional"));
+  }
+  ReopenLog(logName_);
+  moveBudgetMs = 10000;
+  SearchControl.aspirationState = 0;
+  StopEngineConditional(allowance);
+  EXPECT_FALSE(Contains(Log(), "-M: FL - Extra time"));
+}
+
+TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
+  // A search that is failing low may not run past what the clock allows: here 300 ms from now.
+  ASSERT_TRUE(SetupBoard("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -"));
+  EngineState = Thinking;
+  StartEngine(128);
+  moveBudgetMs = 100000;
+  SearchControl.aspirationState = -1;  // as if the running search were failing low
+  uint32_t start = ProcessTicks();
+  StopEngineConditional(ReplyAllowance{start, 300});
+  EXPECT_LT(ProcessTicks() - start, 5000u);
+}
+
+TEST_F(EngineWorker, QuitWhilePonderingEndsTheWorker) {
+  EngineState = Pondering;
+  StartEngine(128);
+  // EndWorker (in TearDown) stops the search, wakes the worker with Quitting and joins it.
+}
+
+TEST(EngineGameMoves, CastlingGameMoveMovesTheKingAndClearsTheRights) {
+  InitTables();
+  ASSERT_TRUE(SetupBoard("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -"));
+  ASSERT_TRUE(IsLegalGameMove(CastleWhiteShort));
+  EXPECT_TRUE(PlayGameMove(CastleWhiteShort));
+  EXPECT_EQ(KingSquare[White], 62);
+  EXPECT_EQ(CastlingRights & (RightWhiteShort | RightWhiteLong), 0);
+  EXPECT_EQ(CastlingRights & (RightBlackShort | RightBlackLong), RightBlackShort | RightBlackLong);
+  EXPECT_EQ(GameSnapshot.GameBoard[62], WhiteKing);
+  EXPECT_EQ(GameSnapshot.GameBoard[61], WhiteRook);
+  EXPECT_EQ(GameSnapshot.GameSideToMove, Black);
+  EXPECT_EQ(GameSnapshot.GameKingSquare[White], 62);
+  EXPECT_FALSE(PlayGameMove(0));
+}
+
+TEST(EngineGameMoves, OnlyLegalMovesOfTheGamePass) {
+  InitTables();
+  struct Case {
+    const char* position;
+    Move move;
+    bool legal;
+  };
+  const Case cases[] = {
+      {StartPositionText, MakeMoveCode(52, 36, KindQuiet), true},    // e2e4
+      {StartPositionText, MakeMoveCode(52, 28, KindQuiet), false},   // e2e5
+      {StartPositionText, MakeMoveCode(12, 28, KindQuiet), false},   // e7e5: not white's move
+      {StartPositionText, MakeMoveCode(52, 36, KindCapture), false}, // right squares, wrong kind
+      {StartPositionText, ResultMated, false},
+      {StartPositionText, 0, false},
+      // d2d3 opens the line from the bishop on b4 to the king on e1.
+      {"rnbqk1nr/pppp1ppp/8/4p3/1b6/4P3/PPPP1PPP/RNBQKBNR w KQkq -", MakeMoveCode(51, 43, KindQuiet), false},
+      // Castling through f1, which the bishop on c4 attacks.
+      {"4k3/8/8/8/2b5/8/8/4K2R w K -", CastleWhiteShort, false},
+      {"4k3/8/8/8/8/8/8/4K2R w K -", CastleWhiteShort, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetupBoard(c.position));
+    EXPECT_EQ(IsLegalGameMove(c.move), c.legal) << c.position << " " << c.move;
+  }
+}
+
+TEST(EngineGameMoves, FirstSearchOutOfTheBookGetsMoreTime) {
+  InitTables();
+  ClearTranspositionTable();
+  ASSERT_TRUE(SetupBoard(StartPositionText));
+  struct Case {
+    uint32_t moves, budget, raised;
+  };
+  for (Case c : {Case{40, 7470, 22410}, Case{20, 7470, 14940}}) {
+    movesPerPeriod = c.moves;
+    moveBudgetMs = c.budget;
+    bookMovePlayed = true;
+    EXPECT_FALSE(ReplyFromBook());
+    EXPECT_EQ(moveBudgetMs.load(), c.raised);
+    EXPECT_FALSE(bookMovePlayed);
+    EXPECT_FALSE(ReplyFromBook());  // only the first search out of the book
+    EXPECT_EQ(moveBudgetMs.load(), c.raised);
+  }
+  movesPerPeriod = 40;
+  moveBudgetMs = 0;
+}

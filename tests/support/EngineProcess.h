@@ -1,0 +1,61 @@
+// Runs a real program as a child process with its standard input and output on pipes: write lines, read
+// lines with a time limit, and see how it ends. The child and its own children are killed when the object
+// goes away.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelkor::testing {
+
+class EngineProcess {
+ public:
+  // Starts `program` with `arguments` in `directory`; its standard error goes to the file "stderr.txt" there.
+  EngineProcess(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& directory);
+  ~EngineProcess();
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  // Writes the text as it is (add the line end yourself). False when the child no longer reads.
+  bool Send(const std::string& text);
+  void CloseInput();
+  // Stops reading the child's output: its further writes fail.
+  void CloseOutput();
+
+  // The next line without its line end, or nothing when none came within the time (or the output ended).
+  std::optional<std::string> ReadLine(int timeoutMs);
+  // Reads lines until one satisfies `wanted`; every line read is appended to `seen` when given.
+  std::optional<std::string> ReadUntil(const std::function<bool(const std::string&)>& wanted, int timeoutMs,
+                                       std::vector<std::string>* seen = nullptr);
+  // Every line that arrives within the time.
+  std::vector<std::string> ReadFor(int milliseconds);
+
+  // The exit status (as waitpid gives it) once the child has ended within the time.
+  std::optional<int> WaitForExit(int timeoutMs);
+  void Signal(int signalNumber);
+  pid_t Id() const { return child_; }
+
+ private:
+  pid_t child_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string pending_;
+  bool outputEnded_ = false;
+  std::optional<int> status_;
+};
+
+// A fresh empty directory under the current one; `label` makes it recognisable.
+std::string MakeTemporaryDirectory(const std::string& label);
+
+// The whole file, or an empty text when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// Milliseconds since an arbitrary point.
+long long NowMs();
+
+}  // namespace zelkor::testing

@@ -1,0 +1,57 @@
+#include "support/Referee.h"
+
+#include "movegen/Generate.h"
+#include "notation/Notation.h"
+#include "position/Attacks.h"
+#include "position/MakeMove.h"
+#include "position/Setup.h"
+#include "position/Tables.h"
+
+namespace zelkor::testing {
+
+Referee::Referee(const char* setupText) : frames_(600) {
+  InitTables();
+  ready_ = SetupBoard(setupText);
+}
+
+std::vector<std::string> Referee::LegalMoves() {
+  std::vector<MoveEntry> moves(MaxMoves);
+  MoveEntry* end = GenerateAllMoves[SideToMove](moves.data());
+  std::vector<std::string> legal;
+  PlyFrame& trial = frames_[static_cast<std::size_t>(ply_)];
+  for (MoveEntry* entry = moves.data(); entry != end; ++entry) {
+    Colour mover = SideToMove;
+    SavePositionSnapshot(trial);
+    MakeMove(entry->Move, trial);
+    bool ok = !KingAttacked(entry->Move, mover);
+    UnmakeMove(entry->Move, trial);
+    if (!ok) continue;
+    char text[8];
+    MoveToText(text, entry->Move);
+    legal.emplace_back(text);
+  }
+  return legal;
+}
+
+bool Referee::Play(const std::string& moveText) {
+  std::vector<MoveEntry> moves(MaxMoves);
+  MoveEntry* end = GenerateAllMoves[SideToMove](moves.data());
+  for (MoveEntry* entry = moves.data(); entry != end; ++entry) {
+    char text[8];
+    MoveToText(text, entry->Move);
+    if (moveText != text) continue;
+    PlyFrame& frame = frames_[static_cast<std::size_t>(ply_)];
+    Colour mover = SideToMove;
+    SavePositionSnapshot(frame);
+    MakeMove(entry->Move, frame);
+    if (KingAttacked(entry->Move, mover)) {
+      UnmakeMove(entry->Move, frame);
+      return false;
+    }
+    ++ply_;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zelkor::testing
