@@ -17,9 +17,7 @@ constexpr int WordSize = 10;
 
 constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool EndsWord(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '(';
-}
+constexpr bool EndsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '('; }
 
 // What the reader writes to the log for one game; it goes out as one line (its own line ends inside) when the
 // game has been read, so a long collection costs one flush per game instead of one per word.
@@ -66,18 +64,19 @@ void SkipComment(PgnStream& stream) {
   }
 }
 
+void SkipLine(PgnStream& stream) {
+  for (int c = stream.Get(); c >= 0 && c != '\n'; c = stream.Get()) {
+  }
+}
+
 // Parentheses inside a comment of the variation are text, not structure.
 void SkipVariation(PgnStream& stream) {
   int depth = 1;
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
     if (c == '{') SkipComment(stream);
+    if (c == ';') SkipLine(stream);
     if (c == '(') ++depth;
     if (c == ')' && --depth == 0) return;
-  }
-}
-
-void SkipLine(PgnStream& stream) {
-  for (int c = stream.Get(); c >= 0 && c != '\n'; c = stream.Get()) {
   }
 }
 
@@ -85,6 +84,10 @@ void SkipLine(PgnStream& stream) {
 void SkipToNextTagSection(PgnStream& stream) {
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
     if (c == '{') SkipComment(stream);
+    if (c == ';') {
+      SkipLine(stream);
+      c = '\n';
+    }
     if (c != '\n') continue;
     while (stream.Peek() == ' ' || stream.Peek() == '\t' || stream.Peek() == '\r') stream.Get();
     if (stream.Peek() == '[') return;
@@ -239,6 +242,10 @@ uint16_t ReadPgnGame(GameRecord& record, PgnStream& stream) {
     if (c == '$') continue;
     if (c == '{') {
       SkipComment(stream);
+      continue;
+    }
+    if (c == ';') {
+      SkipLine(stream);
       continue;
     }
     if (c == '(') {
