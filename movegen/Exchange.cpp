@@ -13,12 +13,10 @@ namespace zelkor {
 
 namespace {
 
-// The evaluation's square-table selector of each piece code.
-const int16_t* const* const SelectorOf[13] = {
-    nullptr,
-    PawnTableByMaterial,   PawnTableByMaterial,   KnightTableByMaterial, KnightTableByMaterial,
-    BishopTableByMaterial, BishopTableByMaterial, RookTableByMaterial,   RookTableByMaterial,
-    QueenTableByMaterial,  QueenTableByMaterial,  KingTableByMaterial,   KingTableByMaterial};
+// The evaluation's square-table selectors by piece kind (pawn, knight, bishop, rook, queen, king).
+const int16_t* const* const SelectorOfKind[6] = {PawnTableByMaterial,   KnightTableByMaterial,
+                                                 BishopTableByMaterial, RookTableByMaterial,
+                                                 QueenTableByMaterial,  KingTableByMaterial};
 
 // Rank 1 for black, rank 8 for white.
 constexpr Bitboard PromotionRow[2] = {0xFFULL, 0xFFULL << 56};
@@ -35,9 +33,12 @@ inline Bitboard Behind(Bitboard& sliders, int square, int to, const Bitboard* re
 
 }  // namespace
 
-int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders, Bitboard diagonalSliders) {
+int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
+                      Bitboard diagonalSliders) {
   const int material = MaterialIndex(TotalMaterial);
-  const auto squareValue = [material](PieceCode p, int s) { return SelectorOf[p][material][s]; };
+  const auto squareValue = [material](PieceCode p, int s) {
+    return SelectorOfKind[(p - 1) >> 1][material][s];
+  };
 
   const PieceCode victim = Board[to];
   // The square value of the victim counts only where the capture is not refuted.
@@ -50,7 +51,8 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
   Bitboard attackers = (DiagonalAttacks(to) & diagonalSliders) | (StraightAttacks(to) & straightSliders) |
                        (KnightAttacks[to] & (PieceSet[WhiteKnight] | PieceSet[BlackKnight])) |
                        (KingAttacks[to] & (SquareMask[KingSquare[Black]] | SquareMask[KingSquare[White]])) |
-                       (BlackPawnAttacks[to] & PieceSet[WhitePawn]) | (WhitePawnAttacks[to] & PieceSet[BlackPawn]);
+                       (BlackPawnAttacks[to] & PieceSet[WhitePawn]) |
+                       (WhitePawnAttacks[to] & PieceSet[BlackPawn]);
   // Pawns are skipped altogether when none of them takes part.
   int nextCode[2];
   nextCode[Black] = (attackers & pawns) ? BlackPawn : BlackKnight;
@@ -84,7 +86,8 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
       straightSliders &= ~SquareMask[from];
       diagonalSliders &= ~SquareMask[from];
       const Bitboard straight = Behind(straightSliders, from, to, RookReach, StraightAttacks(from));
-      attackers |= straight ? straight : Behind(diagonalSliders, from, to, BishopReach, DiagonalAttacks(from));
+      attackers |=
+          straight ? straight : Behind(diagonalSliders, from, to, BishopReach, DiagonalAttacks(from));
       break;
     }
     case WhiteKing:

@@ -5,6 +5,7 @@
 
 namespace zelkor {
 
-int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders, Bitboard diagonalSliders);
+int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
+                      Bitboard diagonalSliders);
 
 }  // namespace zelkor

@@ -18,7 +18,8 @@ MoveEntry* PieceMoves(MoveEntry* out, Bitboard pieces, Bitboard enemy, Bitboard 
       const int to = SquareOfLowestBit(b);
       WriteEntry(out, from, to, KindCapture, CaptureScore<Piece>(from, to, straightSliders, diagonalSliders));
     }
-    for (Bitboard b = targets & ~enemy; b; b &= b - 1) WriteEntry(out, from, SquareOfLowestBit(b), KindQuiet, ScoreQuiet);
+    for (Bitboard b = targets & ~enemy; b; b &= b - 1)
+      WriteEntry(out, from, SquareOfLowestBit(b), KindQuiet, ScoreQuiet);
   }
   return out;
 }
@@ -66,7 +67,8 @@ MoveEntry* GenerateAllFor(MoveEntry* out) {
     const int to = SquareOfLowestBit(b);
     WriteEntry(out, king, to, KindCapture, CaptureScore<S::King>(king, to, straight, diagonal));
   }
-  for (Bitboard b = kingTargets & ~enemy; b; b &= b - 1) WriteEntry(out, king, SquareOfLowestBit(b), KindQuiet, ScoreQuiet);
+  for (Bitboard b = kingTargets & ~enemy; b; b &= b - 1)
+    WriteEntry(out, king, SquareOfLowestBit(b), KindQuiet, ScoreQuiet);
 
   // Only the rights and the empty squares between king and rook: attacked squares are the legality test's.
   if (CastlingRights) {

@@ -21,7 +21,8 @@ MoveEntry* PieceCaptures(MoveEntry* out, Bitboard pieces, Bitboard enemy, Bitboa
     const int from = SquareOfLowestBit(pieces);
     for (Bitboard b = attacks(from) & enemy; b; b &= b - 1) {
       const int to = SquareOfLowestBit(b);
-      KeepIfNotLosing(out, from, to, KindCapture, CaptureScore<Piece>(from, to, straightSliders, diagonalSliders));
+      KeepIfNotLosing(out, from, to, KindCapture,
+                      CaptureScore<Piece>(from, to, straightSliders, diagonalSliders));
     }
   }
   return out;
@@ -42,8 +43,9 @@ MoveEntry* GenerateCapturesFor(MoveEntry* out) {
   for (Bitboard b = S::Forward(pawns & S::SeventhRow) & ~Occupied; b; b &= b - 1) {
     const int to = SquareOfLowestBit(b);
     const int from = to + S::PushFrom;
-    KeepIfNotLosing(out, from, to, KindPromoQueen,
-                    ExchangeScore(S::Pawn, static_cast<Square>(from), static_cast<Square>(to), straight, diagonal));
+    KeepIfNotLosing(
+        out, from, to, KindPromoQueen,
+        ExchangeScore(S::Pawn, static_cast<Square>(from), static_cast<Square>(to), straight, diagonal));
   }
 
   out = PieceCaptures<S::Knight>(out, PieceSet[S::Knight], enemy, straight, diagonal,

@@ -13,7 +13,8 @@ template <PieceCode Piece, typename Attacks>
 MoveEntry* CaptureOrBlock(MoveEntry* out, int checker, int checkerValue, Bitboard capturers, Bitboard blocks,
                           const Bitboard* reach, Attacks attacks) {
   const int captureScore = -9500 + checkerValue - ExchangeValue[Piece];
-  for (; capturers; capturers &= capturers - 1) WriteEntry(out, SquareOfLowestBit(capturers), checker, KindCapture, captureScore);
+  for (; capturers; capturers &= capturers - 1)
+    WriteEntry(out, SquareOfLowestBit(capturers), checker, KindCapture, captureScore);
   if (!blocks) return out;
   for (Bitboard pieces = PieceSet[Piece]; pieces; pieces &= pieces - 1) {
     const int from = SquareOfLowestBit(pieces);
@@ -65,8 +66,9 @@ MoveEntry* GenerateEvasionsFor(MoveEntry* out, const PlyFrame& frame) {
     }
 
     if (PieceSet[S::Knight]) {
-      out = CaptureOrBlock<S::Knight>(out, checker, checkerValue, KnightAttacks[checker] & PieceSet[S::Knight],
-                                      blocks, KnightAttacks, [](int s) { return KnightAttacks[s]; });
+      out =
+          CaptureOrBlock<S::Knight>(out, checker, checkerValue, KnightAttacks[checker] & PieceSet[S::Knight],
+                                    blocks, KnightAttacks, [](int s) { return KnightAttacks[s]; });
     }
     if (PieceSet[S::Bishop]) {
       const Bitboard bishops = PieceSet[S::Bishop];
@@ -116,7 +118,8 @@ MoveEntry* GenerateEvasionsFor(MoveEntry* out, const PlyFrame& frame) {
       WriteEntry(out, king, to, KindCapture, CaptureScore<S::King>(king, to, straight, diagonal));
     }
   }
-  for (Bitboard b = targets & ~enemy; b; b &= b - 1) WriteEntry(out, king, SquareOfLowestBit(b), KindQuiet, ScoreQuiet);
+  for (Bitboard b = targets & ~enemy; b; b &= b - 1)
+    WriteEntry(out, king, SquareOfLowestBit(b), KindQuiet, ScoreQuiet);
   return out;
 }
 

@@ -46,7 +46,9 @@ void BringBestScore(MoveEntry* cursor, MoveEntry* end) {
 
 // The keys run parallel to the entries and are placed by their distance from the list's end, which stays
 // fixed while the cursor moves on: the entry at `end - n` has its key at OrderKeys[MaxMoves - n].
-uint32_t* KeyOf(PlyFrame& frame, const MoveEntry* e) { return frame.OrderKeys + MaxMoves - (frame.MoveListEnd - e); }
+uint32_t* KeyOf(PlyFrame& frame, const MoveEntry* e) {
+  return frame.OrderKeys + MaxMoves - (frame.MoveListEnd - e);
+}
 
 // The greatest key from the cursor on (unsigned, first of equals), swapped to the cursor with its entry.
 void BringBestKey(PlyFrame& frame) {

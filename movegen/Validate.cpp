@@ -24,7 +24,8 @@ bool PawnMovePossible(int from, int to, unsigned kind, bool toEmpty, bool toEnem
   switch (kind) {
     case KindQuiet:
       return toEmpty && !promotes &&
-             (from == to + push || (from == to + 2 * push && RowOf(to) == (white ? 4 : 3) && Board[to + push] == Empty));
+             (from == to + push ||
+              (from == to + 2 * push && RowOf(to) == (white ? 4 : 3) && Board[to + push] == Empty));
     case KindCapture:
       // A pawn that reaches the last row must promote.
       return capture && toEnemy && !promotes;

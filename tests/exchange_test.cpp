@@ -28,7 +28,8 @@ class ExchangeScoreTest : public ::testing::TestWithParam<ExchangeCase> {};
 TEST_P(ExchangeScoreTest, GivesTheScoreOfTheExchange) {
   const ExchangeCase& c = GetParam();
   SetUpPosition(c.fen);
-  const Bitboard straight = PieceSet[WhiteRook] | PieceSet[BlackRook] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
+  const Bitboard straight =
+      PieceSet[WhiteRook] | PieceSet[BlackRook] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
   const Bitboard diagonal =
       PieceSet[WhiteBishop] | PieceSet[BlackBishop] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
   const Bitboard occupiedBefore = Occupied;

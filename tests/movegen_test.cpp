@@ -108,7 +108,8 @@ TEST_P(CaptureScoreTest, AllMovesScoresTheCapture) {
   SetUpPosition(c.fen);
   const std::string text = c.move;
   const auto list = AllMoves();
-  const MoveEntry* entry = FindEntry(list, MoveFrom(text.substr(0, 2).c_str(), text.substr(2, 2).c_str(), c.kind));
+  const MoveEntry* entry =
+      FindEntry(list, MoveFrom(text.substr(0, 2).c_str(), text.substr(2, 2).c_str(), c.kind));
   ASSERT_NE(entry, nullptr) << c.move;
   EXPECT_EQ(entry->Score, c.score);
 }
@@ -551,14 +552,17 @@ std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, PlyFrame
   return legal;
 }
 
-bool IsCaptureKind(unsigned kind) { return kind == KindCapture || kind == KindEnPassant || (kind >= 8 && kind <= 11); }
+bool IsCaptureKind(unsigned kind) {
+  return kind == KindCapture || kind == KindEnPassant || (kind >= 8 && kind <= 11);
+}
 
 // Checks one position; returns its legal moves in generation order.
 std::vector<Move> CheckPosition(PlyFrame& frame, MoveEntry* list, bool checkValidation) {
   MoveEntry* const end = frame.MoveListEnd = GenerateLegalCandidates(list, frame);
   SavePositionSnapshot(frame);
   std::set<Move> seen;
-  for (const MoveEntry* e = list; e < end; ++e) EXPECT_TRUE(seen.insert(e->Move).second) << "twice: " << MoveText(e->Move);
+  for (const MoveEntry* e = list; e < end; ++e)
+    EXPECT_TRUE(seen.insert(e->Move).second) << "twice: " << MoveText(e->Move);
 
   // Every make and unmake keeps the position consistent and unmake restores it exactly.
   PieceCode before[64];
@@ -617,7 +621,8 @@ std::vector<Move> CheckPosition(PlyFrame& frame, MoveEntry* list, bool checkVali
     std::set<Move> generated;
     MoveEntry* const allEnd = GenerateAllMoves[SideToMove](extra);
     for (const MoveEntry* e = extra; e < allEnd; ++e) generated.insert(e->Move);
-    const Bitboard enemyKingZone = KingAttacks[KingSquare[SideToMove ^ 1u]] | SquareMask[KingSquare[SideToMove ^ 1u]];
+    const Bitboard enemyKingZone =
+        KingAttacks[KingSquare[SideToMove ^ 1u]] | SquareMask[KingSquare[SideToMove ^ 1u]];
     for (unsigned code = 1; code < 0x10000; ++code) {
       const Move move = static_cast<Move>(code);
       const unsigned kind = KindOf(move);
@@ -625,10 +630,12 @@ std::vector<Move> CheckPosition(PlyFrame& frame, MoveEntry* list, bool checkVali
         EXPECT_FALSE(ValidateMove(move));
         continue;
       }
-      const bool kingNearKing = FromSquare(move) == KingSquare[SideToMove] && (enemyKingZone & SquareMask[ToSquare(move)]);
+      const bool kingNearKing =
+          FromSquare(move) == KingSquare[SideToMove] && (enemyKingZone & SquareMask[ToSquare(move)]);
       if (kingNearKing) continue;
       if (ValidateMove(move) != (generated.count(move) == 1)) {
-        ADD_FAILURE() << "ValidateMove disagrees with the generator on " << MoveText(move) << " kind " << kind;
+        ADD_FAILURE() << "ValidateMove disagrees with the generator on " << MoveText(move) << " kind "
+                      << kind;
         break;
       }
     }
@@ -637,7 +644,8 @@ std::vector<Move> CheckPosition(PlyFrame& frame, MoveEntry* list, bool checkVali
   return legal;
 }
 
-void PlayRandomGame(const char* fen, unsigned seed, int plies) {
+// Every `validateEvery`-th position also runs the full comparison with ValidateMove.
+void PlayRandomGame(const char* fen, unsigned seed, int plies, int validateEvery) {
   SetUpPosition(fen);
   std::mt19937 random(seed);
   int ply = 0;
@@ -645,7 +653,7 @@ void PlayRandomGame(const char* fen, unsigned seed, int plies) {
   std::vector<Move> played;
   for (; ply < plies && ply < MaxPly - 1; ++ply) {
     PlyFrame& frame = GameFrames[ply];
-    const std::vector<Move> legal = CheckPosition(frame, list, ply % 8 == 0);
+    const std::vector<Move> legal = CheckPosition(frame, list, ply % validateEvery == 0);
     if (::testing::Test::HasFatalFailure() || legal.empty()) break;
     const Move move = legal[random() % legal.size()];
     list = frame.MoveListEnd;
@@ -662,19 +670,25 @@ void PlayRandomGame(const char* fen, unsigned seed, int plies) {
   }
 }
 
-TEST(RandomGamesTest, GeneratorsAgreeAndMakeUnmakeStayConsistent) {
-  const char* starts[] = {StartPositionText, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
-                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", "1r2k3/P1P5/8/8/8/8/5p1p/2K3R1 w - -"};
-  unsigned seed = 1;
-  for (const char* fen : starts) {
-    for (int game = 0; game < 4; ++game) {
+constexpr const char* RandomGameStarts[] = {
+    StartPositionText, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "1r2k3/P1P5/8/8/8/8/5p1p/2K3R1 w - -"};
+
+void PlayRandomGames(int gamesPerStart, unsigned firstSeed, int plies, int validateEvery) {
+  unsigned seed = firstSeed;
+  for (const char* fen : RandomGameStarts) {
+    for (int game = 0; game < gamesPerStart; ++game) {
       SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed));
-      PlayRandomGame(fen, seed++, 120);
-      if (HasFatalFailure()) return;
+      PlayRandomGame(fen, seed++, plies, validateEvery);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 }
+
+TEST(RandomGamesTest, GeneratorsAgreeAndMakeUnmakeStayConsistent) { PlayRandomGames(4, 1, 120, 8); }
+
+TEST(RandomGamesDeepTest, GeneratorsAgreeAndMakeUnmakeStayConsistent) { PlayRandomGames(60, 1000, 130, 32); }
 
 }  // namespace
 }  // namespace zelkor

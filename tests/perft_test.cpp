@@ -86,7 +86,8 @@ ToolRun RunTool(const std::string& arguments) {
 }
 
 TEST(PerftToolTest, CountsAndDividesByRootMove) {
-  const ToolRun run = RunTool("perft \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -\" 2 --divide 2>/dev/null");
+  const ToolRun run = RunTool(
+      "perft \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -\" 2 --divide 2>/dev/null");
   EXPECT_EQ(run.status, 0);
   std::istringstream lines(run.output);
   std::string line;
@@ -120,8 +121,9 @@ TEST(PerftToolTest, NamesPromotionsInCoordinateNotation) {
 }
 
 TEST(PerftToolTest, RefusesUnreadableInput) {
-  for (const char* arguments : {"perft \"not a position\" 3", "perft \"8/8/8/8/8/8/8/8 w - -\" 1",
-                                "perft \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\" x", "perft"}) {
+  for (const char* arguments :
+       {"perft \"not a position\" 3", "perft \"8/8/8/8/8/8/8/8 w - -\" 1",
+        "perft \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\" x", "perft"}) {
     const ToolRun run = RunTool(std::string(arguments) + " 2>&1");
     EXPECT_NE(run.status, 0) << arguments;
     EXPECT_EQ(run.output.find("nodes"), std::string::npos) << arguments;

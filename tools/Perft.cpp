@@ -1,10 +1,11 @@
 // zelkor-tools perft "<FEN>" <depth> [--divide]: leaf count of the legal move tree, optionally per root move.
+#include "movegen/Perft.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "movegen/Perft.h"
 #include "position/Setup.h"
 #include "tools/Tools.h"
 
@@ -17,8 +18,12 @@ void PrintRootMove(Move move, uint64_t leaves) {
   const int from = FromSquare(move);
   const int to = ToSquare(move);
   const unsigned kind = KindOf(move);
-  char text[6] = {static_cast<char>('a' + FileOf(from)), static_cast<char>('8' - RowOf(from)),
-                  static_cast<char>('a' + FileOf(to)), static_cast<char>('8' - RowOf(to)), 0, 0};
+  char text[6] = {static_cast<char>('a' + FileOf(from)),
+                  static_cast<char>('8' - RowOf(from)),
+                  static_cast<char>('a' + FileOf(to)),
+                  static_cast<char>('8' - RowOf(to)),
+                  0,
+                  0};
   if (kind >= KindPromoQueen && kind <= KindCapPromoBishop) text[4] = "qnrb"[(kind - KindPromoQueen) & 3];
   std::printf("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
 }
@@ -35,7 +40,7 @@ int RunPerft(int argc, char** argv) {
     return 2;
   }
   if (!SetupBoard(argv[1])) {
-    std::fprintf(stderr, "perft: cannot use the position \"%s\"\n", argv[1]);
+    std::fprintf(stderr, "perft: not a readable or playable position: \"%s\"\n", argv[1]);
     return 1;
   }
   // Standard output gets its buffer now, so that nothing is allocated while counting.

@@ -69,7 +69,8 @@ inline const MoveEntry* FindEntry(const std::vector<MoveEntry>& list, Move move)
   return nullptr;
 }
 
-// The square value the move ordering reads: the selected table's entry at the square itself, for both colours.
+// The square value the move ordering reads: the selected table's entry at the square itself, for both
+// colours.
 inline int SquareValue(PieceCode piece, const char* square) {
   const int m = MaterialIndex(TotalMaterial);
   const int16_t* const* selectors[] = {PawnTableByMaterial, KnightTableByMaterial, BishopTableByMaterial,
