@@ -66,18 +66,19 @@ void SkipComment(PgnStream& stream) {
   }
 }
 
+void SkipLine(PgnStream& stream) {
+  for (int c = stream.Get(); c >= 0 && c != '\n'; c = stream.Get()) {
+  }
+}
+
 // Parentheses inside a comment of the variation are text, not structure.
 void SkipVariation(PgnStream& stream) {
   int depth = 1;
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
     if (c == '{') SkipComment(stream);
+    if (c == ';') SkipLine(stream);
     if (c == '(') ++depth;
     if (c == ')' && --depth == 0) return;
-  }
-}
-
-void SkipLine(PgnStream& stream) {
-  for (int c = stream.Get(); c >= 0 && c != '\n'; c = stream.Get()) {
   }
 }
 
@@ -85,6 +86,10 @@ void SkipLine(PgnStream& stream) {
 void SkipToNextTagSection(PgnStream& stream) {
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
     if (c == '{') SkipComment(stream);
+    if (c == ';') {
+      SkipLine(stream);
+      c = '\n';
+    }
     if (c != '\n') continue;
     while (stream.Peek() == ' ' || stream.Peek() == '\t' || stream.Peek() == '\r') stream.Get();
     if (stream.Peek() == '[') return;
@@ -239,6 +244,10 @@ uint16_t ReadPgnGame(GameRecord& record, PgnStream& stream) {
     if (c == '$') continue;
     if (c == '{') {
       SkipComment(stream);
+      continue;
+    }
+    if (c == ';') {
+      SkipLine(stream);
       continue;
     }
     if (c == '(') {

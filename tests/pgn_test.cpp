@@ -74,6 +74,8 @@ const ReadCase ReadCases[] = {
      0x8003, "e2e4 e7e5 g1f3"},
     {"ParenthesesInsideACommentOfAVariation",
      "[Result \"1-0\"]\n1. e4 (1. d4 {a ) here} d5 {and ( there}) e5 1-0", 0x8000, 0x8002, "e2e4 e7e5"},
+    {"LineComments", "[Result \"1-0\"]\n1. e4 ; a ) comment {\ne5 (1... c5 ; another ) one\n2. Nf3) 1-0", 0x8000,
+     0x8002, "e2e4 e7e5"},
     {"WordEndsAtAVariation", "[Result \"1-0\"]\n1. e4(1. d4) e5 1-0", 0x8000, 0x8002, "e2e4 e7e5"},
     {"CastlingWithZerosAgainstZeroOneResult",
      "[Result \"0-1\"]\n1. e4 d5 2. Nf3 Qd6 3. Be2 Bd7 4. 0-0 Nc6 5. d3 0-0-0 0-1", 0x4000, 0x400A,
@@ -136,7 +138,8 @@ TEST_F(PgnReader, RejectedGamesLeaveTheNextGameReadable) {
   const Case cases[] = {
       {"StarGame", "[Result \"*\"]\n1. e4 e5 *\n", ""},
       {"NoMoves", "[Result \"1-0\"]\n\n1-0\n", ""},
-      {"UnreadableWord", "[Result \"1-0\"]\n1. e4 e5 2. Ze3 Nc6 3. Bb5 {a comment\n[not a tag]} a6 1-0\n",
+      {"UnreadableWord",
+       "[Result \"1-0\"]\n1. e4 e5 2. Ze3 Nc6 3. Bb5 {a comment\n[not a tag]} a6 ; line { comment\n1-0\n",
        "move: Ze3, plyNo:3\n"},
       {"ResultDiffersFromTheTag", "[Result \"1-0\"]\n1. e4 e5 0-1\n", "move: -1, plyNo:3\n"},
   };
