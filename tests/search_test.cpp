@@ -274,6 +274,66 @@ TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
   EXPECT_EQ(SearchControl.checkCount[White] + SearchControl.checkCount[Black], 0);
 }
 
+// ---- Root search ----
+
+class RootSearchTest : public SearchTest {
+ protected:
+  // One iteration of `depth` on the position on the board, as the iterative deepening would start it.
+  static int Iteration(int depth, int alpha, int beta) {
+    SearchControl.iterationDepth = static_cast<uint32_t>(depth);
+    PonderFrame->MoveListEnd = MoveStack;
+    RootFrame->MoveListEnd = nullptr;
+    ComputeCheckers(*RootFrame);
+    return RootSearch(alpha, beta);
+  }
+
+  static const MoveEntry* RootEntry(Move move) {
+    for (const MoveEntry* entry = MoveStack; entry < RootFrame->MoveListEnd; ++entry) {
+      if (entry->Move == move) return entry;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(RootSearchTest, CutoffLeavesTheCuttingMoveFirstAndALowerBoundInTheTable) {
+  NewGame(StartPositionText);
+  const int score = Iteration(2, -8100, -8000);
+  ASSERT_GE(score, -8000);
+  EXPECT_EQ(RootResult().Score, score);
+  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->move(), RootResult().Move);
+  EXPECT_EQ(entry->bound(), BoundLower);
+  EXPECT_EQ(entry->depth(), 2);
+  EXPECT_EQ(entry->score(), score);
+}
+
+TEST_F(RootSearchTest, MoveRepeatingThePositionForTheThirdTimeScoresZero) {
+  // Black is a queen up, so only the repetition can score 0.
+  NewGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq -");
+  Play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"});
+  const int score = Iteration(3, -8100, 8100);
+  EXPECT_GT(score, 500);
+  const MoveEntry* repeating = RootEntry(BoardMove("f6g8"));
+  ASSERT_NE(repeating, nullptr);
+  EXPECT_EQ(repeating->Score, 0);
+  EXPECT_NE(RootResult().Move, BoardMove("f6g8"));
+}
+
+TEST_F(RootSearchTest, StoredMateScoreIsConfirmedBySearching) {
+  NewGame(BackRankMate);
+  StoreEntry(SideToMove, PositionKey, BoardMove("a1a8"), 5, BoundExact, 8099);
+  EXPECT_EQ(Iteration(2, -8100, 8100), 8099);
+  EXPECT_GT(SearchControl.nodeCount, 0u);
+  EXPECT_EQ(RootResult().Move, BoardMove("a1a8"));
+
+  // An ordinary score of the same depth ends the iteration at once.
+  NewGame(StartPositionText);
+  StoreEntry(SideToMove, PositionKey, BoardMove("d2d4"), 2, BoundExact, 12);
+  EXPECT_EQ(Iteration(2, -8100, 8100), 12);
+  EXPECT_EQ(SearchControl.nodeCount, 0u);
+}
+
 // ---- Principal variation ----
 
 TEST_F(SearchTest, VariationEndsAsTheTableLineEnds) {
