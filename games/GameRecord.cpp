@@ -139,9 +139,7 @@ void GameIndex::Add(const GameRecord& record) {
   words_.insert(words_.end(), record.moves, record.moves + PlyCount(record.header));
 }
 
-void WriteResultTag(const char* resultText, std::ostream& stream) {
-  stream << "[Result \"" << resultText << "\"]\n";
-}
+void WriteResultTag(const char* resultText, std::ostream& stream) { stream << "[Result \"" << resultText << "\"]\n"; }
 
 void WritePgnGame(const GameRecord& record, std::ostream& stream) {
   WriteResultTag(record.resultText, stream);

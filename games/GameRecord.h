@@ -70,7 +70,7 @@ class GameIndex {
   void Add(const GameRecord& record);
 
  private:
-  std::vector<Move> words_;  // header and moves of every record, one after the other
+  std::vector<Move> words_;                             // header and moves of every record, one after the other
   std::unordered_multimap<uint64_t, uint32_t> starts_;  // hash of a record -> offset of its header
 };
 

@@ -17,9 +17,7 @@ constexpr int WordSize = 10;
 
 constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool EndsWord(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '(';
-}
+constexpr bool EndsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '('; }
 
 // What the reader writes to the log for one game; it goes out as one line (its own line ends inside) when the
 // game has been read, so a long collection costs one flush per game instead of one per word.

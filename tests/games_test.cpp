@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,7 +14,6 @@
 
 using namespace zelkor;
 using zelkor::testing::ReadFile;
-using zelkor::testing::RemoveFile;
 using zelkor::testing::WriteFile;
 
 namespace {
@@ -177,8 +177,7 @@ TEST_F(GameFiles, PositionLinesFollowTheGameAndLeaveTheStartPosition) {
   WriteDbGame(record, out, 0);
   std::string lines = out.str();
   EXPECT_EQ(CountLines(lines), 40);
-  EXPECT_NE(lines.find("\n40\tW\trnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR\tb\tKQkq\t-\tf6g8\t"),
-            std::string::npos)
+  EXPECT_NE(lines.find("\n40\tW\trnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR\tb\tKQkq\t-\tf6g8\t"), std::string::npos)
       << lines;
   EXPECT_EQ(PositionKey, start);
 
@@ -204,15 +203,23 @@ TEST_F(GameFiles, DamagedMovesRaiseWrongMoveAndWriteNothing) {
   }
 }
 
+// Each test works in a fresh folder of its own, so tests run side by side never share a file.
 class Conversion : public GameFiles {
  protected:
   void SetUp() override {
     GameFiles::SetUp();
-    for (const char* name : {"a.pgn", "b.pgn", "bad.pgn", "list.txt", "out.game", "out.pgn", "out.pos"}) {
-      RemoveFile(name);
-    }
+    home = std::filesystem::current_path();
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::path folder = home / ("conversion-" + test);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
   }
-  static constexpr const char* GameA = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n";
+  void TearDown() override { std::filesystem::current_path(home); }
+
+  std::filesystem::path home;
+  static constexpr const char* GameA =
+      "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n";
   static constexpr const char* GameB = "[Event \"b\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n";
 };
 
@@ -274,8 +281,7 @@ TEST_F(Conversion, MissingFilesAreReportedByName) {
             "Cannot open GAME input file: 'missing.game'\n");
   EXPECT_EQ(Printed([&] { ConvertPgnFile("missing.pgn", "out.game", total); }),
             "Cannot open PGN input file: 'missing.pgn'\n");
-  EXPECT_EQ(Printed([] { ConvertPgnList("missing.txt", "out.game"); }),
-            "Cannot open PGN input file: 'missing.txt'\n");
+  EXPECT_EQ(Printed([] { ConvertPgnList("missing.txt", "out.game"); }), "Cannot open PGN input file: 'missing.txt'\n");
   WriteFile("a.pgn", GameA);
   EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "no-such-dir/out.game", total); }),
             "Cannot create GAME output file: 'no-such-dir/out.game'\n");
@@ -338,7 +344,12 @@ TEST_F(Conversion, ReaderErrorStopsTheFileAndKeepsWhatWasWritten) {
 
 TEST_F(Conversion, RejectedAndOverlongGamesAreSkippedAndTheRestConverted) {
   std::string longGame = "[Result \"1/2-1/2\"]\n";
-  for (int i = 0; i < 1100; ++i) longGame += (i % 2 ? "" : std::to_string(i / 2 + 1) + ". ") + std::string(i % 4 == 0 ? "Nf3 " : i % 4 == 1 ? "Nf6 " : i % 4 == 2 ? "Ng1 " : "Ng8 ");
+  char text[8];
+  for (Move move : Shuffle(1100)) {
+    MoveToText(text, move);
+    longGame += text;
+    longGame += ' ';
+  }
   longGame += "1/2-1/2\n";
   WriteFile("a.pgn", "\xEF\xBB\xBF" + std::string(GameA) + "{ between }\n" + "[Result \"1-0\"]\n1. e4 Ze5 2. d4 1-0\n" +
                          longGame + GameB);
@@ -355,8 +366,7 @@ TEST_F(Conversion, RejectedAndOverlongGamesAreSkippedAndTheRestConverted) {
 // Every game of a real collection comes back from the record file with the same moves and result.
 TEST_F(Conversion, RealGamesSurviveTheRoundTrip) {
   int total = 0;
-  std::string printed =
-      Printed([&] { ConvertPgnFile(ZELKOR_TEST_DATA "/games.pgn", "out.game", total); });
+  std::string printed = Printed([&] { ConvertPgnFile(ZELKOR_TEST_DATA "/games.pgn", "out.game", total); });
   EXPECT_EQ(total, 102) << printed;
   EXPECT_EQ(Printed([] { ConvertGamesToPgn("out.game", "out.pgn"); }), "OK\nconverted: 102 games.\n");
 

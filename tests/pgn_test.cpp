@@ -1,10 +1,11 @@
+#include "games/Pgn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "games/Pgn.h"
 #include "notation/Notation.h"
 #include "platform/Log.h"
 #include "support/GameFiles.h"
@@ -63,17 +64,16 @@ struct ReadCase {
 };
 
 const ReadCase ReadCases[] = {
-    {"Plain", "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n", 0x8000, 0x8004,
-     "e2e4 e7e5 g1f3 b8c6"},
-    {"NumbersDotsAndGlyphs", "[Result \"0-1\"]\n1. e4 $14 e5 $1 2. Nf3 2... Nc6 3.Bb5 3...a6 10. 0-1", 0x4000,
-     0x4006, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"},
+    {"Plain", "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n", 0x8000, 0x8004, "e2e4 e7e5 g1f3 b8c6"},
+    {"NumbersDotsAndGlyphs", "[Result \"0-1\"]\n1. e4 $14 e5 $1 2. Nf3 2... Nc6 3.Bb5 3...a6 10. 0-1", 0x4000, 0x4006,
+     "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"},
     {"ResultAfterMoveNumberOne", "[Result \"1-0\"]\n1. e4 1... e5 1-0", 0x8000, 0x8002, "e2e4 e7e5"},
     {"Draw", "[Result \"1/2-1/2\"]\n1. d4 d5 1/2-1/2\n", 0xC000, 0xC002, "d2d4 d7d5"},
     {"NestedCommentsAndVariations",
-     "[Result \"1-0\"]\n1. e4 {a {nested} comment} e5 (1... c5 (1... e6 2. d4) 2. Nf3) 2. Nf3 1-0", 0x8000,
-     0x8003, "e2e4 e7e5 g1f3"},
-    {"ParenthesesInsideACommentOfAVariation",
-     "[Result \"1-0\"]\n1. e4 (1. d4 {a ) here} d5 {and ( there}) e5 1-0", 0x8000, 0x8002, "e2e4 e7e5"},
+     "[Result \"1-0\"]\n1. e4 {a {nested} comment} e5 (1... c5 (1... e6 2. d4) 2. Nf3) 2. Nf3 1-0", 0x8000, 0x8003,
+     "e2e4 e7e5 g1f3"},
+    {"ParenthesesInsideACommentOfAVariation", "[Result \"1-0\"]\n1. e4 (1. d4 {a ) here} d5 {and ( there}) e5 1-0",
+     0x8000, 0x8002, "e2e4 e7e5"},
     {"LineComments", "[Result \"1-0\"]\n1. e4 ; a ) comment {\ne5 (1... c5 ; another ) one\n2. Nf3) 1-0", 0x8000,
      0x8002, "e2e4 e7e5"},
     {"WordEndsAtAVariation", "[Result \"1-0\"]\n1. e4(1. d4) e5 1-0", 0x8000, 0x8002, "e2e4 e7e5"},
@@ -103,8 +103,8 @@ TEST_F(PgnReader, ReadsTheMainLineAndResult) {
 }
 
 TEST_F(PgnReader, CutsOverlongTagLinesAndStillFindsTheResult) {
-  std::string pgn = "[Annotator \"" + std::string(5000, 'a') + "\"]\n[Result \"0-1\"" + std::string(900, ' ') +
-                    "]\n1. e4 e5 0-1\n";
+  std::string pgn =
+      "[Annotator \"" + std::string(5000, 'a') + "\"]\n[Result \"0-1\"" + std::string(900, ' ') + "]\n1. e4 e5 0-1\n";
   PgnStream stream{std::string_view(pgn)};
   EXPECT_EQ(ReadPgnGame(record, stream), 0x4000);
   EXPECT_EQ(MovesText(record), "e2e4 e7e5");
@@ -257,7 +257,8 @@ TEST_F(PgnReader, BetweenGamesCommentsAndBlankLinesAreSkipped) {
 TEST_F(PgnReader, ReadsFromAFileAcrossBufferRefills) {
   // Enough games to cross the stream's buffer many times, with words split at every possible place.
   std::string pgn;
-  for (int i = 0; i < 3000; ++i) pgn += "[Event \"" + std::string(i % 37, 'e') + "\"]\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n\n";
+  for (int i = 0; i < 3000; ++i)
+    pgn += "[Event \"" + std::string(i % 37, 'e') + "\"]\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n\n";
   zelkor::testing::WriteFile("refill.pgn", pgn);
   std::FILE* file = std::fopen("refill.pgn", "rb");
   ASSERT_NE(file, nullptr);
@@ -275,7 +276,8 @@ TEST_F(PgnReader, ReadsFromAFileAcrossBufferRefills) {
 
 TEST_F(PgnReader, LogsTagsMovetextAndRejections) {
   ReopenLog("pgn_reader.log");
-  PgnStream stream{std::string_view("[Result \"1-0\"]\n1. e4 e5 1-0\n[Result \"1-0\"]\n1. Ze4 1-0\n[Result \"1-0\"]\n1-0")};
+  PgnStream stream{
+      std::string_view("[Result \"1-0\"]\n1. e4 e5 1-0\n[Result \"1-0\"]\n1. Ze4 1-0\n[Result \"1-0\"]\n1-0")};
   ::testing::internal::CaptureStdout();
   ReadPgnGame(record, stream);
   ReadPgnGame(record, stream);

@@ -1,9 +1,10 @@
 // zelkor-tools pgn2game / game2pos: the console's conversion commands as programs, for timing them on large
 // collections.
+#include "games/Convert.h"
+
 #include <chrono>
 #include <cstdio>
 
-#include "games/Convert.h"
 #include "tools/Tools.h"
 
 namespace zelkor::tools {

@@ -2,7 +2,6 @@
 // the readers expect.
 #pragma once
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,7 +29,5 @@ inline void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream file(name, std::ios::binary | std::ios::trunc);
   file << bytes;
 }
-
-inline void RemoveFile(const std::string& name) { std::remove(name.c_str()); }
 
 }  // namespace zelkor::testing
