@@ -48,6 +48,7 @@ Move Think() {
     RootResult() = MoveEntry{0, draw};
     return draw;
   }
+  control.currentFrame = RootFrame;
   control.nodeCount = 0;
   control.checkCount[Black] = control.checkCount[White] = 0;
   RootResult().Move = 0;
