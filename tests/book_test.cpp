@@ -3,20 +3,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eval/Evaluate.h"
 #include "movegen/MoveList.h"
+#include "notation/Notation.h"
 #include "platform/Log.h"
 #include "position/MakeMove.h"
 #include "position/Position.h"
@@ -25,6 +29,7 @@
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
+#include "support/EngineProcess.h"
 
 using namespace zelkor;
 
@@ -541,7 +546,8 @@ TEST_F(BookTest, ShippedBookLoadsAndEveryLineReplays) {
   for (std::size_t i = 0; i < book.lines.size(); ++i) {
     EXPECT_GE(book.lines[i].size(), 8u) << "line " << i + 1;
     EXPECT_LE(book.lines[i].size(), 20u) << "line " << i + 1;
-    ASSERT_TRUE(ReplayBookLine(book.lines[i].data(), static_cast<int>(book.lines[i].size()))) << "line " << i + 1;
+    ASSERT_TRUE(ReplayBookLine(book.lines[i].data(), static_cast<int>(book.lines[i].size())))
+        << "line " << i + 1;
   }
   ASSERT_TRUE(SetupPosition(StartPositionText, false));
   EXPECT_TRUE(LoadBook(ShippedBook.c_str()));
@@ -610,6 +616,167 @@ TEST_F(BookTest, MakebookReportsBadLinesAndKeepsTheRest) {
   EXPECT_NE(
       std::system((std::string(ZELKOR_TOOLS_BINARY) + " makebook missing.txt x.book 2> /dev/null").c_str()),
       0);
+}
+
+// ---- The engine playing from the shipped book. ----
+
+std::string Text(Move move) {
+  char text[8];
+  MoveToText(text, move);
+  return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class BookEngineTest : public BookTest {
+ protected:
+  // Generous: the sanitizer builds are slow and the machine is shared.
+  static constexpr int ReplyMs = 10000;
+
+  void StartEngine() {
+    StopEngine();
+    directory_ = zelkor::testing::MakeTemporaryDirectory("book-engine");
+    std::filesystem::copy_file(ShippedBook, directory_ + "/" + BookFileName);
+    engine_ = std::make_unique<zelkor::testing::EngineProcess>(ZELKOR_ENGINE_BINARY,
+                                                               std::vector<std::string>{}, directory_);
+    engine_->Send("xboard\nprotover 2\n");
+    ASSERT_TRUE(
+        engine_->ReadUntil([](const std::string& line) { return line == "feature done=1"; }, ReplyMs));
+    // No pondering: every reply is a decision of its own.
+    engine_->Send("easy\n");
+  }
+
+  void StopEngine() {
+    if (!engine_) return;
+    engine_->Send("quit\n");
+    EXPECT_TRUE(engine_->WaitForExit(ReplyMs).has_value());
+    const std::string errors = zelkor::testing::ReadWholeFile(directory_ + "/stderr.txt");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    engine_.reset();
+  }
+
+  void TearDown() override {
+    StopEngine();
+    BookTest::TearDown();
+  }
+
+  // The engine's next move as a code for the position after `path`, 0 when none came in time.
+  Move NextMove(const std::vector<Move>& path) {
+    const auto line =
+        engine_->ReadUntil([](const std::string& text) { return StartsWith(text, "move "); }, ReplyMs);
+    if (!line) return 0;
+    ShippedBookIndex::PlayFromStart(path);
+    const Move move = ParseBoardMove(line->c_str() + 5);
+    SetupBoard(StartPositionText);
+    return move;
+  }
+
+  // A book move for the position after `path` that leads to a position whose book move survives the load.
+  static Move BookReply(const ShippedBookIndex& book, std::vector<Move> path) {
+    for (const Move move : book.MovesAfter(path)) {
+      path.push_back(move);
+      if (!book.SharesBucket(path)) return move;
+      path.pop_back();
+    }
+    return 0;
+  }
+
+  std::string Log() const { return zelkor::testing::ReadWholeFile(directory_ + "/Zelkor.log"); }
+
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+  std::string directory_;
+  std::unique_ptr<zelkor::testing::EngineProcess> engine_;
+};
+
+TEST_F(BookEngineTest, PlaysBothSidesFromTheBookWithoutSearching) {
+  const ShippedBookIndex book;
+  for (const bool engineWhite : {true, false}) {
+    SCOPED_TRACE(engineWhite ? "engine white" : "engine black");
+    StartEngine();
+    engine_->Send("new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    std::vector<Move> path;
+    if (engineWhite) {
+      engine_->Send("go\n");
+    } else {
+      path.push_back(BookReply(book, path));
+      engine_->Send(Text(path.back()) + "\n");
+    }
+    // Four engine moves: every book line is longer, so each position on the way still has book moves.
+    for (int reply = 0; reply < 4; ++reply) {
+      const Move move = NextMove(path);
+      ASSERT_EQ(book.MovesAfter(path).count(move), 1u) << "not a book move: " << Text(move);
+      path.push_back(move);
+      if (reply == 3) break;
+      path.push_back(BookReply(book, path));
+      ASSERT_NE(path.back(), 0);
+      engine_->Send("time 30000\notim 30000\n" + Text(path.back()) + "\n");
+    }
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "-M: move(book): "), 4) << log;
+    EXPECT_EQ(Count(log, "-M: entered StartEngine"), 0) << log;
+    EXPECT_EQ(Count(log, "BOOK ERROR"), 0) << log;
+  }
+}
+
+TEST_F(BookEngineTest, StartsASecondApartCanDrawDifferentLines) {
+  const ShippedBookIndex book;
+  std::set<std::vector<Move>> openings;
+  for (int start = 0; start < 8 && openings.size() < 2; ++start) {
+    if (start > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    StartEngine();
+    engine_->Send("new\nlevel 40 5 0\ntime 30000\notim 30000\ngo\n");
+    std::vector<Move> path;
+    for (int move = 0; move < 3; ++move) {
+      path.push_back(NextMove(path));
+      path.push_back(BookReply(book, path));
+      ASSERT_NE(path.back(), 0) << "the book ended early";
+      engine_->Send("time 30000\notim 30000\n" + Text(path.back()) + "\n");
+    }
+    openings.insert(path);
+  }
+  EXPECT_EQ(openings.size(), 2u);
+}
+
+TEST_F(BookEngineTest, FirstSearchOutOfTheBookGetsTheLargerBudget) {
+  const ShippedBookIndex book;
+  StartEngine();
+  // 20 s for 40 moves: 500 ms a move, three times that for the first search after the book.
+  engine_->Send("new\nlevel 40 5 0\ntime 2100\notim 2100\ngo\n");
+  std::vector<Move> path = {NextMove({})};
+  ASSERT_NE(path[0], 0);
+  long long elapsed[2];
+  for (long long& ms : elapsed) {
+    // An edge pawn's step that no book line plays here.
+    Move reply = 0;
+    const std::set<Move> bookMoves = book.MovesAfter(path);
+    ShippedBookIndex::PlayFromStart(path);
+    for (const char* text : {"a7a6", "h7h6", "a6a5", "h6h5"}) {
+      const Move candidate = ParseBoardMove(text);
+      if (Board[FromSquare(candidate)] == BlackPawn && Board[ToSquare(candidate)] == Empty &&
+          bookMoves.count(candidate) == 0) {
+        reply = candidate;
+        break;
+      }
+    }
+    SetupBoard(StartPositionText);
+    ASSERT_NE(reply, 0);
+    path.push_back(reply);
+    const long long sent = zelkor::testing::NowMs();
+    engine_->Send("time 2100\notim 2100\n" + Text(reply) + "\n");
+    const Move move = NextMove(path);
+    ms = zelkor::testing::NowMs() - sent;
+    ASSERT_NE(move, 0);
+    path.push_back(move);
+  }
+  EXPECT_GE(elapsed[0], 1400) << "first search out of the book";
+  EXPECT_GE(elapsed[0] - elapsed[1], 600) << elapsed[0] << " ms, then " << elapsed[1] << " ms";
+  EXPECT_EQ(Count(Log(), "-M: move(book): "), 1);
 }
 
 }  // namespace
