@@ -119,8 +119,19 @@ void HandleSetboard() {
 
 void HandleSideToMove(Colour side) {
   StopOnGameBoard();
+  if (!positionReady || SideToMove == side) {
+    SideToMove = side;
+    GameSnapshot.GameSideToMove = side;
+    return;
+  }
+  // With the other side to move, the en-passant square, a check on the side that moved (its king could now
+  // be taken) and the repetition history no longer fit the position: it is set up afresh from its own FEN,
+  // and an impossible one is refused like a bad "setboard".
+  char fen[100];
   SideToMove = side;
-  GameSnapshot.GameSideToMove = side;
+  PositionToFen(fen);
+  positionReady = SetupBoard(fen);
+  if (!positionReady) LogLine("-M: tellusererror Illegal position");
 }
 
 using Conversion = void (*)(const char*, const char*);

@@ -193,8 +193,11 @@ bool SetupBoard(const char* text, EpdOperation* operation) {
     PawnCount[colour] = static_cast<uint8_t>(counts.pawns[colour]);
   }
   BuildDerivedSets();
-  // The side to move could take the king, which the search has no way to represent.
-  if (SquareAttackedBy(KingSquare[SideToMove ^ 1], SideToMove)) return false;
+  // The side to move could take the king, which the search has no way to represent; the attack test leaves
+  // the kings out, since play never lets them touch.
+  if (SquareAttackedBy(KingSquare[SideToMove ^ 1], SideToMove) ||
+      (KingAttacks[KingSquare[Black]] & SquareMask[KingSquare[White]]))
+    return false;
   DropImpossibleRights();
   // The first move removes the en-passant entry from the keys, so the set-up key must hold it.
   EnPassantSquare = enPassant;

@@ -48,14 +48,14 @@ TEST_F(AttackTests, CastlingPathAndEnemyKing) {
       {"4k3/8/8/8/8/7b/8/4K2R w K -", CastleWhiteShort, true},          // g1 attacked
       {"4k3/8/8/8/8/8/4p3/4K2R w K -", CastleWhiteShort, true},         // pawn on f1
       {"4k3/8/8/8/8/6n1/8/4K2R w K -", CastleWhiteShort, true},         // knight on f1
-      {"8/8/8/8/8/8/5k2/4K2R w K -", CastleWhiteShort, true},           // enemy king touches f1
+      {"8/8/8/8/8/8/6k1/4K2R w K -", CastleWhiteShort, true},           // enemy king touches f1
       {"1r2k3/8/8/8/8/8/8/R3K3 w Q -", CastleWhiteLong, false},         // only b1 attacked
       {"3rk3/8/8/8/8/8/8/R3K3 w Q -", CastleWhiteLong, true},           // d1 attacked
       {"2r1k3/8/8/8/8/8/8/R3K3 w Q -", CastleWhiteLong, true},          // c1 attacked
       {"8/8/8/8/8/8/1k6/R3K3 w Q -", CastleWhiteLong, true},            // enemy king on b2
       {"r3k2r/8/8/8/8/B7/8/4K3 b kq -", CastleBlackShort, true},        // f8 attacked
       {"r3k2r/8/8/8/8/B7/8/4K3 b kq -", CastleBlackLong, false},
-      {"r3k3/3K4/8/8/8/8/8/8 b q -", CastleBlackLong, true},            // enemy king on d7
+      {"r3k3/2K5/8/8/8/8/8/8 b q -", CastleBlackLong, true},            // enemy king on c7
       {"r3k2r/8/8/8/8/8/8/1R2K3 b kq -", CastleBlackLong, false},       // only b8 attacked
       {"r3k2r/8/8/8/8/8/8/3RK3 b kq -", CastleBlackLong, true},         // d8 attacked
       {"r3k2r/8/8/8/8/8/8/4K1R1 b kq -", CastleBlackShort, true},       // g8 attacked

@@ -62,6 +62,8 @@ struct HostileCase {
   const char* mustSay = nullptr;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 // A book the engine cannot read: without its read permission, or, for root (who reads anything), a folder of
 // the book's name.
 void UnreadableBook(const std::string& directory) {
@@ -127,6 +129,11 @@ const HostileCase Cases[] = {
      [] { return std::string("setboard P3k3/8/8/8/8/8/8/4K3 w - -\ngo\ne1e2\n"); }},
     {"SetboardKingCanBeTaken", nullptr,
      [] { return std::string("setboard 4k3/4Q3/8/8/8/8/8/4K3 w - -\ngo\ne7e8\n"); }},
+    // Found by fuzzing: kings side by side were accepted, and the search then took a king.
+    {"SetboardKingsSideBySide", nullptr,
+     [] {
+       return std::string("setboard 8/8/8/4k3/2pPpK33/8/8/R3 b - d3\ngo\nsetboard 8/8/8/4k3/5K2/8/8/R7 w - -\ngo\n");
+     }},
     {"SetboardTooManyPieces", nullptr,
      [] { return std::string("setboard kqqqqqqq/qqqqqqqq/q7/8/8/8/8/7K w - -\ngo\nh1h2\n"); }},
     {"SetboardUnreadableBestMove", nullptr,
@@ -156,6 +163,14 @@ const HostileCase Cases[] = {
            "game2pos missing.game d.tsv\npgn2game random.pgn e.game\npgnlist2game random.list f.game\n"
            "game2pgn random.game g.pgn\ngame2pos random.game h.tsv\ngame2pgn\ngo\ne2e4\n");
      }},
+    // Found by fuzzing: "black" while white was in check let black take the king. A side change now sets the
+    // position up afresh, so that a check on the other side refuses it and the other side's en-passant
+    // square is dropped.
+    {"SideChangeWhileInCheck", nullptr,
+     [] { return std::string("new\nforce\ne2e4\ne7e5\nf2f3\nd8h4\nblack\ngo\nh4e1\nwhite\ngo\n"); }},
+    {"SideChangeAfterADoubleStep", nullptr,
+     [] { return std::string("new\nforce\ne2e4\nd7d5\ne4e5\nf7f5\nblack\ngo\n"); }, Ending::KeepOpen,
+     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq -"},
     {"NegativeClock", nullptr, [] { return std::string("new\ntime -5\notim 100\ne2e4\n"); }, Ending::KeepOpen,
      StartText, "e2e4"},
     {"MalformedLevel", nullptr, [] { return std::string("new\nlevel x y z\ntime 300\notim 300\ne2e4\n"); },

@@ -268,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SideNotToMoveInCheckByPawn", "8/8/8/8/8/8/1p6/K6k b - -"},
         TextCase{"SideNotToMoveInCheckByKnight", "8/8/8/8/8/1n6/8/K6k b - -"},
         TextCase{"SideNotToMoveInCheckByBishop", "k7/8/8/8/8/8/8/K6B w - -"},
+        TextCase{"KingsSideBySide", "8/8/8/4k3/5K2/8/8/R7 b - -"},
+        TextCase{"KingsCornerToCorner", "8/8/8/8/8/8/1k6/K7 w - -"},
         TextCase{"NinePawns", "k7/8/8/8/8/P7/PPPPPPPP/K7 w - -"},
         TextCase{"SeventeenPieces", "k7/8/8/8/8/NNNNNNNN/PPPPPPPP/K7 w - -"},
         TextCase{"MaterialBeyondTheCounter", "qqqqkqqq/pppppppp/8/8/8/8/PPPPPPPP/QQQQKQQQ w - -"}),

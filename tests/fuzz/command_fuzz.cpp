@@ -1,0 +1,76 @@
+// Any bytes as the interface's input: the whole command loop runs on them, with its worker thread, from the
+// handshake to the end of the input (or "quit"), and must neither crash, hang nor corrupt memory.
+//
+// The input reaches the loop as its standard input (a file reopened onto stdin). Three rewrites keep each
+// run short and harmless: every run of digits is cut to its first digit, so no "time" or "level" gives a
+// search more than a few tens of milliseconds; "test", whose search is practically unlimited, and the
+// conversion commands, which would write files named by the input, lose a letter and become unknown words.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/Engine.h"
+#include "platform/Log.h"
+
+using namespace zelkor;
+
+namespace {
+
+std::string inputPath;
+
+void Disable(std::string& text, const std::string& word, char replacement) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    text[at + 1] = replacement;
+  }
+}
+
+std::string Tame(const uint8_t* data, size_t size) {
+  std::string text;
+  text.reserve(size);
+  bool inDigits = false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(data[i]);
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit || !inDigits) text.push_back(c);
+    inDigits = digit;
+  }
+  Disable(text, "test", '_');
+  Disable(text, "pgn", '_');
+  Disable(text, "game", '_');
+  return text;
+}
+
+// Each run starts from the engine's start-up values, whatever the previous run left.
+void ResetEngineValues() {
+  movesPerPeriod = 40;
+  incrementMs = 0;
+  moveBudgetMs = 0;
+  searchStartTicks = 0;
+  engineClockMs = NoClock;
+  ponderMove = 0;
+  positionReady = false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::freopen("/dev/null", "w", stdout);
+  ReopenLog("/dev/null");
+  inputPath = "/tmp/zelkor-command-fuzz-" + std::to_string(getpid()) + ".txt";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text = Tame(data, size);
+  std::FILE* file = std::fopen(inputPath.c_str(), "wb");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
+  std::fclose(file);
+  if (std::freopen(inputPath.c_str(), "rb", stdin) == nullptr) std::abort();
+
+  ResetEngineValues();
+  CommandLoop();
+  return 0;
+}

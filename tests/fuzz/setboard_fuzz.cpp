@@ -1,0 +1,68 @@
+// Any bytes as the text of "setboard" (a FEN record, optionally with an EPD "bm"/"am" move): the setup must
+// neither crash nor read past the text, and a position it accepts must be whole and playable: every
+// representation agrees, and every generated move makes and unmakes back to the same position.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "movegen/Generate.h"
+#include "notation/Notation.h"
+#include "platform/Log.h"
+#include "position/Consistency.h"
+#include "position/MakeMove.h"
+#include "position/Tables.h"
+#include "setup/NewPosition.h"
+
+using namespace zelkor;
+
+namespace {
+
+void Check(bool condition, const char* what, const std::string& detail = "") {
+  if (!condition) {
+    std::fprintf(stderr, "fuzz check failed: %s %s\n", what, detail.c_str());
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The setup prints its warnings to standard output; the log is of no interest here.
+  std::freopen("/dev/null", "w", stdout);
+  ReopenLog("/dev/null");
+  InitTables();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Exactly as long as the input, so that any read past its end is caught.
+  const std::unique_ptr<char[]> text(new char[size + 1]);
+  std::memcpy(text.get(), data, size);
+  text[size] = '\0';
+  if (!SetupPosition(text.get(), false)) return 0;
+
+  std::string problem = CheckPositionConsistency();
+  Check(problem.empty(), "accepted position is inconsistent:", problem);
+  Check(KingSquare[Black] < 64 && KingSquare[White] < 64, "accepted position without a king");
+  char before[100];
+  PositionToFen(before);
+  const HashKey key = PositionKey;
+
+  static PlyFrame frame;
+  MoveEntry moves[MaxMoves];
+  MoveEntry* end = GenerateAllMoves[SideToMove](moves);
+  for (MoveEntry* entry = moves; entry != end; ++entry) {
+    SavePositionSnapshot(frame);
+    MakeMove(entry->Move, frame);
+    problem = CheckPositionConsistency();
+    Check(problem.empty(), "a generated move breaks the position:", problem);
+    UnmakeMove(entry->Move, frame);
+    char after[100];
+    PositionToFen(after);
+    Check(std::strcmp(before, after) == 0 && key == PositionKey, "unmake does not restore", after);
+  }
+  return 0;
+}
