@@ -182,7 +182,7 @@ TEST_F(EngineE2E, PositionsWithoutAMoveGiveTheirResultLines) {
   ExpectNoOutput(300);
 }
 
-TEST_F(EngineE2E, MateInOneIsPlayedAndAnnounced) {
+TEST_F(EngineE2E, MovesThatEndTheGameAreAnnounced) {
   struct Case {
     const char* position;
     const char* move;
@@ -191,6 +191,8 @@ TEST_F(EngineE2E, MateInOneIsPlayedAndAnnounced) {
   const Case cases[] = {
       {"1r4k1/5ppp/8/8/8/8/5PPP/6K1 b - -", "b8b1", "0-1 {Zelkor mates 1}"},
       {"6k1/5ppp/8/8/8/8/5PPP/1R4K1 w - -", "b1b8", "1-0 {Zelkor mates 1}"},
+      // Taking the last pawn leaves two bare kings.
+      {"8/8/8/8/8/8/6p1/k5K1 w - -", "g1g2", "1/2-1/2 {Draw by insufficient material to mate (44)}"},
   };
   Handshake();
   for (const Case& c : cases) {
