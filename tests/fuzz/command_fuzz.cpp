@@ -1,10 +1,11 @@
 // Any bytes as the interface's input: the whole command loop runs on them, with its worker thread, from the
 // handshake to the end of the input (or "quit"), and must neither crash, hang nor corrupt memory.
 //
-// The input reaches the loop as its standard input (a file reopened onto stdin). Three rewrites keep each
-// run short and harmless: every run of digits is cut to its first digit, so no "time" or "level" gives a
-// search more than a few tens of milliseconds; "test", whose search is practically unlimited, and the
-// conversion commands, which would write files named by the input, lose a letter and become unknown words.
+// The input reaches the loop as its standard input (a file reopened onto stdin). Rewrites keep each run
+// short and harmless: every run of digits is cut to its first digit, so no "time" or "level" gives a search
+// more than a few tens of milliseconds, and only the first MaxWords words are kept, so that no input holds
+// enough searches to run for seconds; "test", whose search is practically unlimited, and the conversion
+// commands, which would write files named by the input, lose a letter and become unknown words.
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,12 +28,18 @@ void Disable(std::string& text, const std::string& word, char replacement) {
   }
 }
 
+constexpr int MaxWords = 96;
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string Tame(const uint8_t* data, size_t size) {
   std::string text;
   text.reserve(size);
   bool inDigits = false;
+  int words = 0;
   for (size_t i = 0; i < size; ++i) {
     const char c = static_cast<char>(data[i]);
+    if (!IsBlank(c) && (i == 0 || IsBlank(static_cast<char>(data[i - 1]))) && ++words > MaxWords) break;
     const bool digit = c >= '0' && c <= '9';
     if (!digit || !inDigits) text.push_back(c);
     inDigits = digit;
