@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,6 +217,31 @@ TEST_F(EngineE2E, RepetitionCompletedByTheEnginesMoveIsClaimed) {
   EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), "1/2-1/2 {Draw by 3 fold repetition (22)}");
 }
 
+TEST_F(EngineE2E, FiftyReversibleMovesDrawAtTheRootAndAfterTheEnginesMove) {
+  // Blocked pawns keep mating material on the board; the kings walk rings of 16 and 15 squares, so no
+  // position repeats before the hundredth reversible move.
+  std::vector<std::string> whiteRing, blackRing;
+  for (char file = 'a'; file <= 'h'; ++file) whiteRing.push_back(std::string(1, file) + "1");
+  for (char file = 'h'; file >= 'a'; --file) whiteRing.push_back(std::string(1, file) + "2");
+  for (char file = 'a'; file <= 'h'; ++file) blackRing.push_back(std::string(1, file) + "8");
+  for (char file = 'h'; file >= 'b'; --file) blackRing.push_back(std::string(1, file) + "7");
+  std::string moves;
+  for (int ply = 0; ply < 100; ++ply) {
+    const std::vector<std::string>& ring = ply % 2 == 0 ? whiteRing : blackRing;
+    int step = ply / 2;
+    moves += ring[step % ring.size()] + ring[(step + 1) % ring.size()] + "\n";
+  }
+  std::string ninetyNine = moves.substr(0, moves.size() - 5);  // every move text is 5 bytes with its LF
+  Handshake();
+  const std::string start = "new\nsetboard k7/8/8/4p3/4P3/8/8/K7 w - -\nforce\n";
+  engine_->Send(start + moves + "go\n");
+  EXPECT_EQ(NextReply(), "1/2-1/2 {Draw by 50 moves rule (3)}");
+  engine_->Send(start + ninetyNine + "go\n");
+  std::string reply = NextReply();
+  EXPECT_TRUE(StartsWith(reply, "e8")) << reply;  // the black king stands on e8 after its 49 moves
+  EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), "1/2-1/2 {Draw by 50 moves rule (33)}");
+}
+
 TEST_F(EngineE2E, PonderHitsAndMissesKeepTheBoardRight) {
   Handshake();
   Referee referee(MiddlegameText);
@@ -329,7 +353,14 @@ TEST_F(EngineE2E, LogRecordsWordsStopsKeysAndSetboardLines) {
   EXPECT_EQ(log[newAt + 2], "-M: exited StopEngine");
   long moveAt = at("::cmd:: e2e4");
   ASSERT_LT(moveAt + 1, static_cast<long>(log.size()));
-  EXPECT_TRUE(std::regex_match(log[moveAt + 1], std::regex("[0-9a-f]{1,8} [0-9a-f]{1,8}"))) << log[moveAt + 1];
+  // The two halves of the position key, in hexadecimal.
+  auto isHexWord = [](const std::string& word) {
+    return !word.empty() && word.size() <= 8 && word.find_first_not_of("0123456789abcdef") == std::string::npos;
+  };
+  const std::string& keys = log[moveAt + 1];
+  std::size_t space = keys.find(' ');
+  EXPECT_TRUE(space != std::string::npos && isHexWord(keys.substr(0, space)) && isHexWord(keys.substr(space + 1)))
+      << keys;
   long setboardAt = at("setboard  8/8/8/8/8/8/8/K6k w - -");
   ASSERT_LT(setboardAt + 1, static_cast<long>(log.size()));
   EXPECT_EQ(log[setboardAt + 1], "");

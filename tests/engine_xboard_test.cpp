@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,20 +45,31 @@ struct Game {
 // which (before the result) says why the game ended.
 std::vector<Game> ReadGames(const std::string& pgn) {
   std::vector<Game> games;
-  std::regex tag(R"re(\[(\w+) "([^"]*)"\])re");
-  std::regex token(R"((\{[^}]*\})|(\d+\.+)|(1-0|0-1|1/2-1/2|\*)|([^\s{}]+))");
   std::istringstream in(pgn);
   std::string line, movetext;
   Game current;
   bool inGame = false;
+  auto isMoveNumber = [](const std::string& word) {
+    std::size_t digits = word.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string::npos && word.find_first_not_of('.', digits) == std::string::npos;
+  };
   auto finish = [&] {
     std::string lastComment;
-    for (auto it = std::sregex_iterator(movetext.begin(), movetext.end(), token); it != std::sregex_iterator();
-         ++it) {
-      if ((*it)[1].matched) {
-        lastComment = (*it)[1].str();
-      } else if ((*it)[4].matched) {
-        ++current.plies;
+    for (std::size_t at = 0; at < movetext.size();) {
+      if (std::isspace(static_cast<unsigned char>(movetext[at]))) {
+        ++at;
+      } else if (movetext[at] == '{') {
+        std::size_t end = movetext.find('}', at);
+        if (end == std::string::npos) end = movetext.size() - 1;
+        lastComment = movetext.substr(at, end + 1 - at);
+        at = end + 1;
+      } else {
+        std::size_t end = movetext.find_first_of(" \t\n{", at);
+        if (end == std::string::npos) end = movetext.size();
+        std::string word = movetext.substr(at, end - at);
+        bool result = word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*";
+        if (!result && !isMoveNumber(word)) ++current.plies;
+        at = end;
       }
     }
     current.termination = lastComment;
@@ -67,19 +78,27 @@ std::vector<Game> ReadGames(const std::string& pgn) {
     movetext.clear();
   };
   while (std::getline(in, line)) {
-    std::smatch match;
-    if (std::regex_match(line, match, tag)) {
+    std::size_t space = line.find(' '), quote = line.find('"');
+    bool tag = line.size() > 4 && line.front() == '[' && line.compare(line.size() - 2, 2, "\"]") == 0 &&
+               space != std::string::npos && quote == space + 1;
+    if (tag) {
       if (inGame && !movetext.empty()) finish();
       inGame = true;
-      if (match[1] == "White") current.white = match[2];
-      if (match[1] == "Black") current.black = match[2];
-      if (match[1] == "Result") current.result = match[2];
+      std::string name = line.substr(1, space - 1), value = line.substr(quote + 1, line.size() - 3 - quote);
+      if (name == "White") current.white = value;
+      if (name == "Black") current.black = value;
+      if (name == "Result") current.result = value;
     } else {
       movetext += line + "\n";
     }
   }
   if (inGame) finish();
   return games;
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
@@ -108,16 +127,17 @@ TEST(EngineXboardMatch, TwoGamesAgainstFairyMaxEndRegularly) {
   ASSERT_EQ(games.size(), 2u) << ReadWholeFile(pgn);
   // Illegal moves, false claims and crashes end a game irregularly whoever commits them. A loss on time
   // counts against the engine only: on a loaded machine the sanitizer builds can starve the opponent.
-  std::regex irregular("illegal|false|claim|crash|exit|disconnect|forfeit|stall|error", std::regex::icase);
-  std::regex onTime("(White|Black) wins on time");
+  const char* irregular[] = {"illegal", "false", "claim", "crash", "exit", "disconnect", "forfeit", "stall", "error"};
   for (const Game& game : games) {
     std::cout << game.white << " - " << game.black << ": " << game.result << " " << game.termination << ", "
               << game.plies << " plies\n";
     EXPECT_NE(game.result, "*") << game.termination;
-    EXPECT_FALSE(std::regex_search(game.termination, irregular)) << game.termination;
-    std::smatch timeLoss;
-    if (std::regex_search(game.termination, timeLoss, onTime)) {
-      const std::string& loser = timeLoss[1] == "White" ? game.black : game.white;
+    for (const char* word : irregular) {
+      EXPECT_EQ(Lowered(game.termination).find(word), std::string::npos) << game.termination;
+    }
+    for (const char* winner : {"White", "Black"}) {
+      if (game.termination.find(std::string(winner) + " wins on time") == std::string::npos) continue;
+      const std::string& loser = winner == std::string("White") ? game.black : game.white;
       EXPECT_EQ(loser.find("zelkor"), std::string::npos) << game.termination;
     }
   }
