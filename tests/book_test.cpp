@@ -654,6 +654,7 @@ class BookEngineTest : public BookTest {
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     engine_.reset();
+    zelkor::testing::RemoveDirectoryOfPassedTest(directory_);
   }
 
   void TearDown() override {

@@ -52,6 +52,8 @@ class EngineE2E : public ::testing::Test {
     std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    engine_.reset();
+    RemoveDirectoryOfPassedTest(directory_);
   }
 
   void ExpectCleanExit(int timeoutMs) {

@@ -220,6 +220,8 @@ class EngineHostile : public ::testing::TestWithParam<HostileCase> {
     std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    engine_.reset();
+    RemoveDirectoryOfPassedTest(directory_);
   }
 
   void ExpectCleanExit() {

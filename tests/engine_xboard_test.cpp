@@ -145,4 +145,5 @@ TEST(EngineXboardMatch, TwoGamesAgainstFairyMaxEndRegularly) {
   std::string errors = ReadWholeFile(directory + "/stderr.txt");
   EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+  RemoveDirectoryOfPassedTest(directory);
 }

@@ -1,6 +1,7 @@
 #include "support/EngineProcess.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -165,6 +167,12 @@ std::string MakeTemporaryDirectory(const std::string& label) {
   char resolved[4096];
   if (realpath(pattern.c_str(), resolved) == nullptr) throw std::runtime_error("realpath");
   return resolved;
+}
+
+void RemoveDirectoryOfPassedTest(const std::string& directory) {
+  if (directory.empty() || ::testing::Test::HasFailure()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
 }
 
 std::string ReadWholeFile(const std::string& path) {

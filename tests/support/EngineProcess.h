@@ -52,6 +52,10 @@ class EngineProcess {
 // A fresh empty directory under the current one; `label` makes it recognisable.
 std::string MakeTemporaryDirectory(const std::string& label);
 
+// Removes such a directory once its engine has ended, unless the running test has failed: then it stays
+// for a look at the engine's log and standard error.
+void RemoveDirectoryOfPassedTest(const std::string& directory);
+
 // The whole file, or an empty text when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
