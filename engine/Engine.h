@@ -75,6 +75,9 @@ void Send(const char* text);
 bool IsLegalGameMove(Move move);
 
 bool PlayGameMove(Move move);
+// The result line that the engine's own move, just played on the game board with `score`, calls for (the
+// opponent is to move), or null.
+const char* LineAfterMove(int score);
 bool ReplyFromBook();
 void ReplyAfterSearch();
 

@@ -33,24 +33,6 @@ const char* RootResultLine(Move result, Colour side) {
   }
 }
 
-// The line that the engine's own move, just played with `score`, calls for; the opponent is to move.
-const char* LineAfterMove(int score) {
-  if (score == MateScore - 1) return SideToMove == White ? "0-1 {Zelkor mates 1}\n" : "1-0 {Zelkor mates 1}\n";
-  if (score > MateScore - 50) {
-    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-    if (entry != nullptr && entry->move() == ResultMated) {
-      return SideToMove == White ? "0-1 {Zelkor mates 1#}\n" : "1-0 {Zelkor mates 1#}\n";
-    }
-    return nullptr;
-  }
-  switch (DrawResult(2)) {
-    case ResultRepetition: return "1/2-1/2 {Draw by 3 fold repetition (22)}\n";
-    case ResultFiftyMoves: return "1/2-1/2 {Draw by 50 moves rule (33)}\n";
-    case ResultNoMaterial: return "1/2-1/2 {Draw by insufficient material to mate (44)}\n";
-    default: return nullptr;
-  }
-}
-
 // Makes the engine's expected reply and starts searching the position after it.
 void StartPondering() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
@@ -71,7 +53,46 @@ void StartPondering() {
   LogLine("-ponder move: ", text);
 }
 
+// Whether the side to move on the game board is checkmated.
+bool SideToMoveIsMated() {
+  static PlyFrame trial;
+  MoveEntry moves[MaxMoves];
+  MoveEntry* end = GenerateLegalCandidates(moves, trial);
+  if (!trial.Checkers) return false;
+  SavePositionSnapshot(trial);
+  Colour mover = SideToMove;
+  return std::none_of(moves, end, [mover](const MoveEntry& entry) {
+    MakeMove(entry.Move, trial);
+    bool legal = !KingAttacked(entry.Move, mover);
+    UnmakeMove(entry.Move, trial);
+    return legal;
+  });
+}
+
 }  // namespace
+
+// Table scores keep the ply at which a mate was found, so through a transposition a longer mate can score
+// like a mate in one: a win is claimed only when the board really shows mate, since an interface that
+// checks claims forfeits the game on a false one.
+const char* LineAfterMove(int score) {
+  if (score == MateScore - 1) {
+    if (SideToMoveIsMated()) return SideToMove == White ? "0-1 {Zelkor mates 1}\n" : "1-0 {Zelkor mates 1}\n";
+    return nullptr;
+  }
+  if (score > MateScore - 50) {
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    if (entry != nullptr && entry->move() == ResultMated) {
+      return SideToMove == White ? "0-1 {Zelkor mates 1#}\n" : "1-0 {Zelkor mates 1#}\n";
+    }
+    return nullptr;
+  }
+  switch (DrawResult(2)) {
+    case ResultRepetition: return "1/2-1/2 {Draw by 3 fold repetition (22)}\n";
+    case ResultFiftyMoves: return "1/2-1/2 {Draw by 50 moves rule (33)}\n";
+    case ResultNoMaterial: return "1/2-1/2 {Draw by insufficient material to mate (44)}\n";
+    default: return nullptr;
+  }
+}
 
 void Send(const char* text) {
   std::fputs(text, stdout);

@@ -191,3 +191,35 @@ TEST(EngineGameMoves, FirstSearchOutOfTheBookGetsMoreTime) {
   movesPerPeriod = 40;
   moveBudgetMs = 0;
 }
+
+TEST(EngineGameMoves, WinsAreClaimedOnlyWhenTheBoardShowsMate) {
+  InitTables();
+  ClearTranspositionTable();
+  // After ...Qb1 the white king on d1 is mated; after ...Qb2+ from the same attack it still has Kd1, though
+  // a mate score found at another depth of the table can make ...Qb2 score like a mate in one.
+  const char* mated = "r4r1k/p1p3pp/1p3p2/8/P2Pb1NP/2pR4/4PPP1/nq1K1B1R w - -";
+  const char* checked = "r4r1k/p1p3pp/1p3p2/8/P2Pb1NP/2pR4/1q2PPP1/n1K2B1R w - -";
+  struct Case {
+    const char* position;
+    int score;
+    const char* line;
+  };
+  const Case cases[] = {
+      {mated, MateScore - 1, "0-1 {Zelkor mates 1}\n"},
+      {"1R4k1/5ppp/8/8/8/8/5PPP/6K1 b - -", MateScore - 1, "1-0 {Zelkor mates 1}\n"},
+      {checked, MateScore - 1, nullptr},
+      {checked, MateScore - 3, nullptr},
+      {StartPositionText, MateScore - 1, nullptr},
+      {StartPositionText, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetupBoard(c.position));
+    const char* line = LineAfterMove(c.score);
+    EXPECT_EQ(line == nullptr ? "none" : line, std::string(c.line == nullptr ? "none" : c.line)) << c.position;
+  }
+  // A longer mate whose last position the table knows as mated.
+  ASSERT_TRUE(SetupBoard(mated));
+  StoreEntry(SideToMove, PositionKey, ResultMated, 0, BoundExact, -MateScore);
+  EXPECT_STREQ(LineAfterMove(MateScore - 3), "0-1 {Zelkor mates 1#}\n");
+  ClearTranspositionTable();
+}
