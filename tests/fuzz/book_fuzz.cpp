@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "book/Book.h"
 #include "movegen/Generate.h"
 #include "notation/Notation.h"
-#include "platform/Log.h"
 #include "position/Consistency.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
@@ -21,23 +21,16 @@
 #include "setup/NewPosition.h"
 
 using namespace zelkor;
+using fuzz::Check;
 
 namespace {
 
 std::string bookPath;
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  ReopenLog("/dev/null");
+  fuzz::SilenceEngineOutput();
   InitTables();
   bookPath = "/tmp/zelkor-book-fuzz-" + std::to_string(getpid()) + ".book";
   return 0;

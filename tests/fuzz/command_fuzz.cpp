@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "engine/Engine.h"
-#include "platform/Log.h"
 
 using namespace zelkor;
 
@@ -64,8 +64,7 @@ void ResetEngineValues() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  ReopenLog("/dev/null");
+  fuzz::SilenceEngineOutput();
   inputPath = "/tmp/zelkor-command-fuzz-" + std::to_string(getpid()) + ".txt";
   return 0;
 }

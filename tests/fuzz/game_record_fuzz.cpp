@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "games/GameRecord.h"
-#include "platform/Log.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
 #include "setup/NewPosition.h"
@@ -14,8 +14,7 @@
 using namespace zelkor;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  ReopenLog("/dev/null");
+  fuzz::SilenceEngineOutput();
   InitTables();
   SetupPosition(StartPositionText, false);
   return 0;

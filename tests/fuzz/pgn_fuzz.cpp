@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "games/Pgn.h"
-#include "platform/Log.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
 #include "setup/NewPosition.h"
@@ -13,8 +13,7 @@
 using namespace zelkor;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  ReopenLog("/dev/null");
+  fuzz::SilenceEngineOutput();
   InitTables();
   SetupPosition(StartPositionText, false);
   return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FuzzSupport.h"
 #include "notation/Notation.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace zelkor;
+using fuzz::Check;
 
 // Castling both ways, en passant, promotions with and without capture, pins, several pieces of a kind.
 constexpr const char* Positions[] = {
@@ -29,13 +31,6 @@ constexpr const char* Positions[] = {
     "r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq -",
 };
 constexpr size_t PositionCount = sizeof Positions / sizeof Positions[0];
-
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
 
 // A coordinate move read back from its own text must come out the same.
 void CheckTextRoundTrip(Move move, Move (*reader)(const char*)) {

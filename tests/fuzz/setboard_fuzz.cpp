@@ -8,31 +8,19 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "movegen/Generate.h"
 #include "notation/Notation.h"
-#include "platform/Log.h"
 #include "position/Consistency.h"
 #include "position/MakeMove.h"
 #include "position/Tables.h"
 #include "setup/NewPosition.h"
 
 using namespace zelkor;
-
-namespace {
-
-void Check(bool condition, const char* what, const std::string& detail = "") {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz check failed: %s %s\n", what, detail.c_str());
-    std::abort();
-  }
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The setup prints its warnings to standard output; the log is of no interest here.
-  std::freopen("/dev/null", "w", stdout);
-  ReopenLog("/dev/null");
+  fuzz::SilenceEngineOutput();
   InitTables();
   return 0;
 }
