@@ -55,18 +55,11 @@ void StartPondering() {
 
 // Whether the side to move on the game board is checkmated.
 bool SideToMoveIsMated() {
-  static PlyFrame trial;
+  static PlyFrame checks;
   MoveEntry moves[MaxMoves];
-  MoveEntry* end = GenerateLegalCandidates(moves, trial);
-  if (!trial.Checkers) return false;
-  SavePositionSnapshot(trial);
-  Colour mover = SideToMove;
-  return std::none_of(moves, end, [mover](const MoveEntry& entry) {
-    MakeMove(entry.Move, trial);
-    bool legal = !KingAttacked(entry.Move, mover);
-    UnmakeMove(entry.Move, trial);
-    return legal;
-  });
+  MoveEntry* end = GenerateLegalCandidates(moves, checks);
+  return checks.Checkers &&
+         std::none_of(moves, end, [](const MoveEntry& entry) { return IsLegalGameMove(entry.Move); });
 }
 
 }  // namespace
