@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -6,6 +5,7 @@
 #include "engine/Input.h"
 #include "games/Convert.h"
 #include "notation/Notation.h"
+#include "platform/Console.h"
 #include "platform/Log.h"
 #include "position/Position.h"
 #include "position/Setup.h"
@@ -206,10 +206,7 @@ bool RunCommand() {
 bool EngineStartup() {
   bookMovePlayed = false;
   EngineState = Waiting;
-  // The interface sends SIGINT before many of its commands; a closed standard output must give write
-  // errors, not the end of the process.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  PrepareConsole();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fflush(nullptr);
 

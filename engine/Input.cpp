@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/Console.h"
+
 namespace zelkor {
 
 namespace {
@@ -53,7 +55,7 @@ bool InputReader::ReadRestOfLine(char* buffer, std::size_t capacity) {
   std::size_t length = 0;
   bool fits = true;
   int c;
-  while ((c = std::getc(stream_)) != EOF) {
+  while ((c = ReadLineCharacter(stream_)) != EOF) {
     if (length + 1 < capacity) {
       buffer[length++] = static_cast<char>(c);
     } else {

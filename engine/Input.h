@@ -22,9 +22,9 @@ class InputReader {
   // False when there is none; the character that ended the attempt stays unread for the next word.
   bool ReadNumber(int64_t& value);
 
-  // The rest of the current line, its line end included, into `buffer` (NUL-terminated). A line that does
-  // not fit in capacity - 1 characters is still read to its end; then the result is false and the buffer
-  // holds its beginning.
+  // The rest of the current line, its line end included (CR LF read as LF), into `buffer` (NUL-terminated).
+  // A line that does not fit in capacity - 1 characters is still read to its end; then the result is false
+  // and the buffer holds its beginning.
   bool ReadRestOfLine(char* buffer, std::size_t capacity);
 
  private:

@@ -135,7 +135,8 @@ void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
     return;
   }
-  std::ofstream pgnFile(pgnName, std::ios::app);
+  // Binary, as the position file: LF line ends and the same bytes on every system.
+  std::ofstream pgnFile(pgnName, std::ios::app | std::ios::binary);
   if (!pgnFile) {
     std::printf("Cannot create PGN output file: '%s'\n", pgnName);
     return;

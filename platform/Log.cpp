@@ -6,11 +6,14 @@ namespace zelkor {
 
 namespace {
 
+constexpr std::ios::openmode LogMode = std::ios::out | std::ios::trunc | std::ios::binary;
+
 // Constructed before main runs, so every line from the first command on is kept. A log that cannot be
-// opened swallows its lines silently.
+// opened swallows its lines silently. Binary mode: every line ends in a lone LF on every system, so logs
+// from Windows and Linux compare byte for byte.
 struct LogFile {
   std::mutex lock;
-  std::ofstream stream{"Zelkor.log", std::ios::out | std::ios::trunc};
+  std::ofstream stream{"Zelkor.log", LogMode};
 };
 
 LogFile& TheLog() {
@@ -36,7 +39,7 @@ void ReopenLog(const std::string& fileName) {
   std::lock_guard<std::mutex> guard(log.lock);
   log.stream.close();
   log.stream.clear();
-  log.stream.open(fileName, std::ios::out | std::ios::trunc);
+  log.stream.open(fileName, LogMode);
 }
 
 }  // namespace zelkor

@@ -29,7 +29,9 @@
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
+#if ZELKOR_TESTS_START_PROGRAMS
 #include "support/EngineProcess.h"
+#endif
 
 using namespace zelkor;
 
@@ -564,6 +566,7 @@ TEST_F(BookTest, ShippedBookLoadsAndEveryLineReplays) {
   EXPECT_GE(checked, 1000);
 }
 
+#if ZELKOR_TESTS_START_PROGRAMS
 TEST_F(BookTest, ShippedBookIsBuiltFromItsOpeningLines) {
   const std::string command = std::string(ZELKOR_TOOLS_BINARY) + " makebook '" + ShippedLines +
                               "' rebuilt.book > makebook.out 2> makebook.err";
@@ -779,5 +782,6 @@ TEST_F(BookEngineTest, FirstSearchOutOfTheBookGetsTheLargerBudget) {
   EXPECT_GE(elapsed[0] - elapsed[1], 600) << elapsed[0] << " ms, then " << elapsed[1] << " ms";
   EXPECT_EQ(Count(Log(), "-M: move(book): "), 1);
 }
+#endif  // ZELKOR_TESTS_START_PROGRAMS
 
 }  // namespace

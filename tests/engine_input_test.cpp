@@ -13,17 +13,25 @@ using namespace zelkor;
 
 namespace {
 
-// An input stream over a text, closed at the end of the test.
+// An input stream over a text, from a file opened as the engine's standard input is read (bytes unchanged);
+// closed and removed at the end of the test.
 class TextInput {
  public:
-  explicit TextInput(const std::string& text) : text_(text) {
-    stream_ = fmemopen(text_.data(), text_.size(), "r");
+  explicit TextInput(const std::string& text)
+      : name_(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".input") {
+    std::FILE* file = std::fopen(name_.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    stream_ = std::fopen(name_.c_str(), "rb");
   }
-  ~TextInput() { std::fclose(stream_); }
+  ~TextInput() {
+    std::fclose(stream_);
+    std::remove(name_.c_str());
+  }
   std::FILE* stream() { return stream_; }
 
  private:
-  std::string text_;
+  std::string name_;
   std::FILE* stream_;
 };
 
@@ -91,6 +99,34 @@ TEST(EngineInput, RestOfLineKeepsItsLineEndAndStopsThere) {
   char line[255];
   ASSERT_TRUE(reader.ReadRestOfLine(line, sizeof line));
   EXPECT_STREQ(line, " 8/8/8/8/8/8/8/K6k w - -\n");
+  EXPECT_EQ(NextWord(reader), "new");
+}
+
+TEST(EngineInput, RestOfLineReadsACarriageReturnLineEndAsALineFeed) {
+  // An interface on Windows ends its lines with CR LF; a CR elsewhere is kept.
+  TextInput text("setboard 8/8/8/8/8/8/8/K6k w - -\r\nsetboard a\rb\r\r\nnew\r\nsetboard x\r");
+  InputReader reader(text.stream());
+  char line[255];
+  for (const char* expected : {" 8/8/8/8/8/8/8/K6k w - -\n", " a\rb\r\n"}) {
+    EXPECT_EQ(NextWord(reader), "setboard");
+    ASSERT_TRUE(reader.ReadRestOfLine(line, sizeof line));
+    EXPECT_STREQ(line, expected);
+  }
+  EXPECT_EQ(NextWord(reader), "new");
+  EXPECT_EQ(NextWord(reader), "setboard");
+  ASSERT_TRUE(reader.ReadRestOfLine(line, sizeof line));
+  EXPECT_STREQ(line, " x\r");
+}
+
+TEST(EngineInput, CarriageReturnOfALineEndTakesNoRoom) {
+  // 253 characters and the line end fit in 254, whichever line end the interface sends.
+  const std::string body = " " + std::string(252, 'x');
+  TextInput text("setboard" + body + "\r\nnew\n");
+  InputReader reader(text.stream());
+  EXPECT_EQ(NextWord(reader), "setboard");
+  char line[255];
+  ASSERT_TRUE(reader.ReadRestOfLine(line, sizeof line));
+  EXPECT_EQ(std::string(line), body + "\n");
   EXPECT_EQ(NextWord(reader), "new");
 }
 

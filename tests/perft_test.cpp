@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
+#if ZELKOR_TESTS_START_PROGRAMS
+#include <sys/wait.h>
+#endif
 
 #include "movegen/Perft.h"
 #include "position/Consistency.h"
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Reference, PerftDeepTest, ::testing::ValuesIn(ReadRows(
 TEST(PerftDataTest, EveryRowIsRead) { EXPECT_EQ(ReadRows(true).size() + ReadRows(false).size(), 133u); }
 
 // ---- The tool ----
+#if ZELKOR_TESTS_START_PROGRAMS
 
 struct ToolRun {
   int status;
@@ -130,6 +133,7 @@ TEST(PerftToolTest, RefusesUnreadableInput) {
     EXPECT_FALSE(run.output.empty()) << arguments;
   }
 }
+#endif  // ZELKOR_TESTS_START_PROGRAMS
 
 }  // namespace
 }  // namespace zelkor

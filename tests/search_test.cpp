@@ -561,6 +561,7 @@ TEST_F(SearchTest, QuiescenceTakesAnyMatchingEntryButNotABookEntrysScore) {
 }
 
 // ---- The bench signature ----
+#if ZELKOR_TESTS_START_PROGRAMS
 
 TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
   const std::string command = std::string(ZELKOR_TOOLS_BINARY) + " bench";
@@ -575,5 +576,6 @@ TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
   ASSERT_EQ(std::sscanf(last.c_str(), "bench %llu nodes %llu nps", &nodes, &nps), 2) << last;
   EXPECT_EQ(nodes, 1252235ull);
 }
+#endif  // ZELKOR_TESTS_START_PROGRAMS
 
 }  // namespace

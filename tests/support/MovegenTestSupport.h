@@ -10,22 +10,11 @@
 #include "position/Attacks.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
+#include "support/SimpleMoves.h"
 
 namespace zelkor::testing {
 
 inline int SquareAt(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
-
-// Coordinate text of a move, with the promotion letter in lower case.
-inline std::string MoveText(Move move) {
-  std::string text;
-  for (int s : {FromSquare(move), ToSquare(move)}) {
-    text += static_cast<char>('a' + FileOf(s));
-    text += static_cast<char>('8' - RowOf(s));
-  }
-  const unsigned kind = KindOf(move);
-  if (kind >= KindPromoQueen && kind <= KindCapPromoBishop) text += "qnrb"[(kind - KindPromoQueen) & 3];
-  return text;
-}
 
 inline Move MoveFrom(const char* from, const char* to, unsigned kind) {
   return MakeMoveCode(SquareAt(from), SquareAt(to), kind);
