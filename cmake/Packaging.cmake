@@ -9,10 +9,11 @@ set(CPACK_PACKAGE_CONTACT ${ZELKOR_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for xboard")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Zelkor plays chess through the xboard protocol, version 2: it keeps the game, searches on a worker thread,\n\
-thinks on the opponent's time and plays its first moves from an opening book. It registers itself with\n\
-xboard, which then offers it in its engine list. zelkor-tools converts game collections between PGN, the\n\
-engine's game file and a position file with one line per position.")
+    "Zelkor plays chess through the xboard protocol, version 2: it keeps the game,\n\
+searches on a worker thread, thinks on the opponent's time and plays its first\n\
+moves from an opening book. Installed, it appears in xboard's engine list.\n\
+zelkor-tools converts game collections between PGN, the engine's game file and\n\
+a position file with one line per position.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
