@@ -15,7 +15,12 @@ moves from an opening book. Installed, it appears in xboard's engine list.\n\
 zelkor-tools converts game collections between PGN, the engine's game file and\n\
 a position file with one line per position.")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
+
+# What a plain `cpack` makes on this system; other generators join the list beside it.
+set(CPACK_GENERATOR "")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  list(APPEND CPACK_GENERATOR DEB)
+endif()
 
 # Debian: the file name and the dependencies (from the libraries the programs link) come from the tools.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
