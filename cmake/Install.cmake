@@ -1,16 +1,31 @@
 # What `cmake --install` lays out under the prefix: the two programs in bin/, the book and the lines it is built
 # from in share/zelkor/, the manual pages, and the plugin file and logo through which xboard lists the engine.
+# On Windows it is one folder instead, unpacked from the ZIP and given to the interface (WinBoard: -fd): the
+# two programs, the book beside them and a short README.
 include(GNUInstallDirs)
 
-set(ZELKOR_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/zelkor)
-# The engine finds its book from its own folder, so the layout travels with a moved installation.
-file(RELATIVE_PATH ZELKOR_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/zelkor)
+if(WIN32)
+  set(ZELKOR_DATA_FROM_PROGRAM .)
+  install(TARGETS zelkor zelkor-tools RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/share/Zelkor.book DESTINATION .)
+  # With the version, and CR LF line ends for every Windows editor.
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/README-Windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY
+                 NEWLINE_STYLE WIN32)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+else()
+  set(ZELKOR_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/zelkor)
+  # The engine finds its book from its own folder, so the layout travels with a moved installation.
+  file(RELATIVE_PATH ZELKOR_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/zelkor)
+  install(TARGETS zelkor zelkor-tools RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/share/Zelkor.book ${CMAKE_SOURCE_DIR}/share/openings.txt
+          DESTINATION ${ZELKOR_INSTALL_DATADIR})
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/platform/InstallLayout.h.in ${CMAKE_BINARY_DIR}/generated/platform/InstallLayout.h
                @ONLY)
-
-install(TARGETS zelkor zelkor-tools RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/share/Zelkor.book ${CMAKE_SOURCE_DIR}/share/openings.txt
-        DESTINATION ${ZELKOR_INSTALL_DATADIR})
+# The rest (manual pages, xboard's plugin folder) has no place on Windows.
+if(WIN32)
+  return()
+endif()
 
 # Manual pages carry the version from project(); they go in compressed, as Debian's own do, when gzip is at hand.
 set(ZELKOR_MAN_PAGES zelkor.6 zelkor-tools.6)

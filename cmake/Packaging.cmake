@@ -1,5 +1,5 @@
 # Packages made from the install rules by CPack, in the build folder: `cpack -G DEB` gives
-# zelkor_<version>_<architecture>.deb.
+# zelkor_<version>_<architecture>.deb; in the Windows cross build `cpack` gives zelkor-<version>-win64.zip.
 set(ZELKOR_PACKAGE_MAINTAINER "Zelkor developers <zelkor@example.org>"
     CACHE STRING "Maintainer named in the packages")
 
@@ -20,6 +20,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR "")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(APPEND CPACK_GENERATOR DEB)
+endif()
+if(WIN32)
+  # One folder of the same name inside, ready for WinBoard's -fd.
+  list(APPEND CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
 endif()
 
 # Debian: the file name and the dependencies (from the libraries the programs link) come from the tools.

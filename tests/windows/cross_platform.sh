@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows build against the Linux build, through Wine: the same protocol lines, the same log lines, the
-# same book and game files byte for byte, and the same bench signature.
+# same book and game files byte for byte, and the same bench signature; then the ZIP for Windows users.
 #   tests/windows/cross_platform.sh <Linux build folder> <Windows build folder> <scratch folder>
 # Wine runs with the WINEPREFIX and WINEDEBUG of the caller. Each Wine start costs a second or more, so every
 # Windows program run here does as much as it can in one go.
@@ -111,6 +111,21 @@ linux_bench=$("$linux/zelkor-tools" bench | tail -n 1 | cut -d ' ' -f 1-3)
 windows_bench=$($wine "$windows/zelkor-tools.exe" bench | tr -d '\r' | tail -n 1 | cut -d ' ' -f 1-3)
 if [ "$linux_bench" = "$windows_bench" ]; then echo "ok: bench signature ($windows_bench)"; else
   fail "bench signature: Linux '$linux_bench', Windows '$windows_bench'"
+fi
+
+# ---- The ZIP for Windows users: the two programs, the book and the README in one folder; unpacked, the engine
+# plays its first move from that book.
+package=$(cd "$windows" && cpack -G ZIP -B "$scratch/zip" | sed -n 's/.*package: \(.*\.zip\) generated.*/\1/p')
+if [ -f "$package" ]; then
+  echo "ok: $(basename "$package")"
+  (cd "$scratch/zip" && cmake -E tar xf "$package")
+  folder=$scratch/zip/$(basename "$package" .zip)
+  listing=$(cd "$folder" && ls | tr '\n' ' ')
+  [ "$listing" = "README.txt Zelkor.book zelkor-tools.exe zelkor.exe " ] || fail "ZIP holds: $listing"
+  printf 'xboard\nnew\ne2e4\nquit\n' | (cd "$folder" && $wine ./zelkor.exe > session.out)
+  grep -q '^-M: move(book): ' "$folder/Zelkor.log" || fail "the unpacked engine played no book move"
+else
+  fail "no ZIP made"
 fi
 
 if [ "$failures" -ne 0 ]; then
