@@ -39,11 +39,14 @@ same_file "book made on Linux and on Windows" "$scratch/linux/Zelkor.book" "$scr
 
 # ---- A scripted xboard session through pipes: handshake, new, two book moves, a searched move (a mate in one,
 # the same at any depth), quit. All input goes at once: the engine reads the next command only when it has
-# answered the last. Pondering is off so that nothing runs after the last move.
-session_input='xboard\nprotover 2\nnew\neasy\nlevel 40 5 0\ne2e4\ng1f3\nforce\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\r\ntime 2000\notim 2000\ngo\nquit\n'
-printf "$session_input" > "$scratch/session.in"
-(cd "$scratch/linux" && "$linux/zelkor" < ../session.in > session.out && mv Zelkor.log session.log)
-(cd "$scratch/windows" && $wine "$windows/zelkor.exe" < ../session.in > session.out && mv Zelkor.log session.log)
+# answered the last. Pondering is off so that nothing runs after the last move. The Windows engine gets its
+# lines with CR LF, as an interface on Windows sends them.
+printf 'xboard\nprotover 2\nnew\neasy\nlevel 40 5 0\ne2e4\ng1f3\nforce\nsetboard %s\ntime 2000\notim 2000\ngo\nquit\n' \
+  '6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1' > "$scratch/session.in"
+sed 's/$/\r/' "$scratch/session.in" > "$scratch/session-crlf.in"
+(cd "$scratch/linux" && cat ../session.in | "$linux/zelkor" | cat > session.out && mv Zelkor.log session.log)
+(cd "$scratch/windows" && cat ../session-crlf.in | $wine "$windows/zelkor.exe" | cat > session.out &&
+  mv Zelkor.log session.log)
 
 # What both must have said, in this order: thinking lines depend on the speed and are left out.
 expected_output='
@@ -76,6 +79,7 @@ done
 if grep -q $'\r' "$scratch/windows/session.log"; then fail "log on Windows has CR LF line ends"; fi
 grep -q -x -F 'setboard  6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1' "$scratch/windows/session.log" ||
   fail "setboard line sent with CR LF is not logged with LF"
+grep -q -x -F 'feature done=1' "$scratch/windows/session.out" || fail "protocol lines on Windows end in CR LF"
 
 # ---- Game files: each build converts the same PGN (and the Windows build also a CR LF copy of it); each
 # game file goes back to PGN and to positions on both systems. Every pair must match byte for byte.
