@@ -41,6 +41,7 @@ struct SearchControlRecord {
   char pvText[PvTextSize];
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
   uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
+  bool everyIteration = false;         // iterations from depth 1, each one reported (analysis)
 };
 extern SearchControlRecord SearchControl;
 

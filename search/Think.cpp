@@ -69,7 +69,7 @@ Move Think() {
   PonderFrame->MoveListEnd = MoveStack;
   RootFrame->MoveListEnd = nullptr;
 
-  int depth = FirstDepth;
+  int depth = control.everyIteration ? 1 : FirstDepth;
   int alpha = -FullWindow;
   int beta = FullWindow;
   Move resultMove = 0;
@@ -139,8 +139,7 @@ Move Think() {
 
     const bool mate = IsMateScore(score, depth);
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
-    // Analysis shows every iteration: its user wants to see the first lines at once.
-    if (depth >= FirstPrintedDepth || mate || state == Analysing) {
+    if (depth >= FirstPrintedDepth || mate || control.everyIteration) {
       if (state == Pondering) LogText("-PONDER:");
       ReadPrincipalVariation(control.pvText, depth);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
