@@ -31,6 +31,15 @@ inline PlyFrame* const RootFrame = &FrameArray[1];
 inline constexpr int MaxPvMoves = 128;
 inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
 
+// One iteration's result as the thinking output reports it.
+struct ThinkingReport {
+  int depth;
+  int score;              // search score, from the side to move's point of view
+  uint32_t centiseconds;  // since the search started
+  uint32_t nodes;
+  const char* variation;
+};
+
 struct SearchControlRecord {
   int32_t checkCount[2];
   uint32_t nodeCount;
@@ -42,6 +51,8 @@ struct SearchControlRecord {
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
   uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
   bool everyIteration = false;         // iterations from depth 1, each one reported (analysis)
+  ThinkingReport finalReport;          // the last line of the last Think, its variation in pvText
+  bool finalPrinted;                   // whether that line went out (not while pondering)
 };
 extern SearchControlRecord SearchControl;
 
@@ -69,14 +80,6 @@ constexpr int NullMoveReduction(int depth, int pieceMaterial) {
 // Scores this close to MateScore are mates: the distance is the ply of the mate.
 inline constexpr int MateBound = MateScore - MaxPly;
 
-// One iteration's result as the thinking output reports it.
-struct ThinkingReport {
-  int depth;
-  int score;              // search score, from the side to move's point of view
-  uint32_t centiseconds;  // since the search started
-  uint32_t nodes;
-  const char* variation;
-};
 
 // The score as the interface reads it: centipawns, a mate in N moves as 100000 + N, mated in N as
 // -100000 - N (N = 0: the side to move is mated on the board).
@@ -88,6 +91,11 @@ constexpr int InterfaceScore(int score) {
 
 // One thinking line, "ply score time nodes pv" with integers only. Nothing when out is null.
 void WriteThinkingLine(std::FILE* out, const ThinkingReport& report);
+
+// After a ponder hit: the final line of a pondering search that had ended before the hit, which pondering
+// kept back, now that the search counts as the engine's own (when the interface wants thinking lines).
+// Only while the worker is idle.
+void ShowKeptThinking();
 
 // The root result: the first entry of the root move list.
 inline MoveEntry& RootResult() { return MoveStack[0]; }

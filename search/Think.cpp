@@ -54,10 +54,18 @@ void WriteThinkingLine(std::FILE* out, const ThinkingReport& report) {
   std::fflush(out);
 }
 
+void ShowKeptThinking() {
+  SearchControlRecord& control = SearchControl;
+  if (control.finalPrinted || !postThinking.load(std::memory_order_relaxed)) return;
+  control.finalPrinted = true;
+  WriteThinkingLine(control.thinkingOutput, control.finalReport);
+}
+
 Move Think() {
   SearchControlRecord& control = SearchControl;
   if (const Move draw = DrawResult(2); draw != 0) {
     RootResult() = MoveEntry{0, draw};
+    control.finalPrinted = true;  // nothing was searched, nothing is shown
     return draw;
   }
   control.currentFrame = RootFrame;
@@ -165,10 +173,11 @@ Move Think() {
     LogText(MissingRootEntryBanner);
   }
 
-  if (PrintsThinking(EngineState.load(std::memory_order_relaxed))) {
-    ReadPrincipalVariation(control.pvText, completedDepth);
-    PrintThinking(completedDepth, resultScore);
-  }
+  ReadPrincipalVariation(control.pvText, completedDepth);
+  control.finalReport = {completedDepth, resultScore, (ProcessTicks() - control.startTicks) / 10, control.nodeCount,
+                         control.pvText};
+  control.finalPrinted = PrintsThinking(EngineState.load(std::memory_order_relaxed));
+  if (control.finalPrinted) WriteThinkingLine(control.thinkingOutput, control.finalReport);
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;
 }

@@ -422,3 +422,21 @@ TEST_F(EngineCommands, BookErrorOnlyForABookThatFailsToLoad) {
               std::string(c.book) == "shipped" && std::string(c.command) == "new" ? 0u : 1u);
   }
 }
+
+TEST_F(EngineCommands, PonderHitOnASearchThatHadEndedStillShowsItsLine) {
+  // With a depth limit the ponder search ends long before the opponent moves; its line, held back while
+  // pondering, comes with the move, so that the interface has the engine's thinking for every move.
+  Handshake();
+  engine_->Send(std::string("hard\npost\nsd 3\nlevel 40 5 0\nsetboard ") + MiddlegameText +
+                "\ntime 3000\notim 3000\ngo\n");
+  ASSERT_NE(NextReply(), "<none>");
+  ASSERT_TRUE(WaitForLog("-ponder move: "));
+  // The worker has stopped three times: at start-up, after the search and after the ponder search.
+  ASSERT_TRUE(WaitForLog("-------------- STOPPED", 3));
+  engine_->Send("time 3000\notim 3000\n" + LastPonderMove() + "\n");
+  std::vector<std::string> seen;
+  ASSERT_TRUE(engine_->ReadUntil([](const std::string& l) { return StartsWith(l, "move "); }, ReplyMs, &seen));
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(ParseThinking(seen[seen.size() - 2]).depth, 3) << seen[seen.size() - 2];
+  EXPECT_EQ(CountInLog("-GOOD PONDER"), 1u);
+}
