@@ -354,6 +354,10 @@ TEST_F(EngineCommands, AnalysisFollowsTheBoardAndNeverMoves) {
   engine_->Send("new\n");
   LinesUntilPong(11);
   EXPECT_TRUE(WaitForLog("-FEN:\t" + FenAfter(StartText, {})));
+  constexpr const char* Ending = "4k3/8/8/8/8/8/3P4/4K2R w K -";
+  engine_->Send(std::string("setboard ") + Ending + "\n");
+  LinesUntilPong(13);
+  EXPECT_TRUE(WaitForLog("-FEN:\t" + FenAfter(Ending, {})));
 
   // After "exit" the engine is quiet; in analysis it never played a move.
   engine_->Send("exit\n");
