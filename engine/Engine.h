@@ -15,6 +15,12 @@ extern std::atomic<uint32_t> incrementMs;       // from "level"
 extern std::atomic<uint32_t> moveBudgetMs;      // from "time"; raised for the first move out of the book
 extern std::atomic<uint32_t> searchStartTicks;  // process clock when the running search started; 0 when none
 
+// Fixed time per move from "st", in milliseconds; 0 when the clock and "level" decide. The interface may
+// still send "time" with it.
+extern std::atomic<uint32_t> fixedMoveMs;
+// Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
+extern std::atomic<uint32_t> depthLimit;
+
 // The engine's own clock as of the last "time", or NoClock before the first one (and after "test").
 inline constexpr uint64_t NoClock = UINT64_MAX;
 extern std::atomic<uint64_t> engineClockMs;
@@ -36,11 +42,29 @@ uint32_t BudgetFromClock(uint32_t centiseconds);
 void SetEngineClock(int64_t centiseconds);
 
 // "level M B I": 0 moves per period means 40; `increment` in seconds. Values that are missing (null) or
-// negative keep the previous setting.
+// negative keep the previous setting. A level ends any fixed time per move.
 void SetLevel(const int64_t* moves, const int64_t* increment);
 
+// The text after "level": moves per period, the base time as minutes or "M:SS" (read past, the clock in
+// "time" says all), and the increment in seconds, which may have a fraction ("0.5"). Missing or malformed
+// values keep the previous setting.
+void SetLevelFromText(const char* text);
+
+// "st": `seconds` per move (a fraction allowed), "st 0" or a malformed text ends it. Sets the budget.
+void SetMoveTimeFromText(const char* text);
+
+// "sd": no iteration deeper than `depth` (at least 1, at most the search's deepest); 0 or less clears it.
+void SetDepthLimit(int64_t depth);
+
+// The depth to start the engine's searches with: the "sd" limit, or the search's own (128).
+int SearchDepth();
+
+// The budget for a fixed time per move: the time less the same kind of margin as on the clock.
+uint32_t FixedMoveBudget();
+
 // The most the engine may spend on one move, measured from the moment it is asked to move: its own clock
-// less a safety margin (never below a few milliseconds); UINT32_MAX while no clock is known.
+// less a safety margin (never below a few milliseconds), and no more than a fixed time per move allows;
+// UINT32_MAX while neither is known.
 uint32_t SpendableMs();
 
 // The time one reply may still take: counted from the moment the engine was asked to move.
@@ -69,6 +93,17 @@ void EngineThread();
 // ---- Output to the interface (standard output, unbuffered). ----
 void Send(const char* text);
 
+// ---- Input while the engine thinks for its own move. ----
+enum class InputVerdict { None, KeepThinking, MoveNow };
+// Set by the protocol loop in use: looks whether input has arrived while the engine thinks for its own
+// move, reads what it needs of it and says whether the engine should move at once (None: nothing came).
+// Null: the input waits until the move has been sent.
+extern InputVerdict (*inputWhileThinking)();
+
+// Waits for the running search to end by itself, for at most `milliseconds`, watching the input; true when
+// the interface asked for the move at once.
+bool AwaitSearch(uint32_t milliseconds);
+
 // ---- Game moves and replies. ----
 // True when the move is among the side to move's moves and does not leave its king attacked. Only while the
 // worker is idle.
@@ -83,6 +118,30 @@ void ReplyAfterSearch();
 
 // Takes the pondering move back off the board if one is made; the worker must be idle.
 void TakeBackPonderMove();
+
+// Logs the game position's key in hexadecimal, high half first, after `prefix`.
+void LogGameKey(const char* prefix);
+
+// ---- The game's moves since its setup, for takebacks. Main thread only, the worker idle. ----
+// A new game from the accepted setup text; the moves played so far are forgotten.
+void StartGameLine(const char* text);
+// No game to take moves back in (after a failed setup or a conversion).
+void ForgetGameLine();
+// Called for every move of the game: PlayGameMove does it, and a ponder hit for the expected move.
+void RecordGameMove(Move move);
+int GameMovesPlayed();
+// Takes back the last `count` moves: the board, its key history and the game snapshot are as they were
+// before them, and the book is stored again when the game began at the start position. False, changing
+// nothing, when fewer moves were played.
+bool TakeBackGameMoves(int count);
+
+// ---- Analysis: a search without a move to play, restarted whenever the position changes. ----
+// Starts it on the game position (the worker idle).
+void StartAnalysis();
+
+// ---- Memory for the transposition table. ----
+// Sizes the table for a total of `megabytes` for the engine's tables (the worker idle); logs the size.
+void SetTableMemory(int64_t megabytes);
 
 // ---- The command loop. ----
 bool EngineStartup();

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "notation/Notation.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "position/Attacks.h"
 #include "search/SearchInternal.h"
@@ -26,6 +27,16 @@ constexpr const char* MissingRootEntryBanner =
 
 bool IsMateScore(int score, int depth) { return score <= depth - MateScore || score >= MateScore - depth; }
 
+// Thinking lines go out for the engine's own search and for analysis, never while pondering, and only
+// while the interface asked for them.
+bool PrintsThinking(uint32_t state) { return state != Pondering && postThinking.load(std::memory_order_relaxed); }
+
+void PrintThinking(int depth, int score) {
+  SearchControlRecord& control = SearchControl;
+  const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
+  WriteThinkingLine(control.thinkingOutput, {depth, score, centiseconds, control.nodeCount, control.pvText});
+}
+
 // Log lines are formatted into fixed buffers: the search allocates nothing.
 template <typename... Values>
 void LogFormatted(const char* format, Values... values) {
@@ -36,19 +47,29 @@ void LogFormatted(const char* format, Values... values) {
 
 }  // namespace
 
-void WriteThinkingLine(std::FILE* out, int depth, int score, uint32_t nodes, const char* variation) {
+void WriteThinkingLine(std::FILE* out, const ThinkingReport& report) {
   if (out == nullptr) return;
-  std::fprintf(out, "    %d     %.2f     %d     %u  %s\n", depth, score * 0.01, 0, nodes, variation);
+  std::fprintf(out, "    %d     %d     %u     %u  %s\n", report.depth, InterfaceScore(report.score),
+               report.centiseconds, report.nodes, report.variation);
   std::fflush(out);
+}
+
+void ShowKeptThinking() {
+  SearchControlRecord& control = SearchControl;
+  if (control.finalPrinted || !postThinking.load(std::memory_order_relaxed)) return;
+  control.finalPrinted = true;
+  WriteThinkingLine(control.thinkingOutput, control.finalReport);
 }
 
 Move Think() {
   SearchControlRecord& control = SearchControl;
   if (const Move draw = DrawResult(2); draw != 0) {
     RootResult() = MoveEntry{0, draw};
+    control.finalPrinted = true;  // nothing was searched, nothing is shown
     return draw;
   }
   control.currentFrame = RootFrame;
+  control.startTicks = ProcessTicks();
   control.nodeCount = 0;
   control.checkCount[Black] = control.checkCount[White] = 0;
   RootResult().Move = 0;
@@ -56,7 +77,7 @@ Move Think() {
   PonderFrame->MoveListEnd = MoveStack;
   RootFrame->MoveListEnd = nullptr;
 
-  int depth = FirstDepth;
+  int depth = control.everyIteration ? 1 : FirstDepth;
   int alpha = -FullWindow;
   int beta = FullWindow;
   Move resultMove = 0;
@@ -89,7 +110,11 @@ Move Think() {
   LogFormatted("-FEN:\t%s", fen);
   ComputeCheckers(*RootFrame);
 
-  const int lastDepth = static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration));
+  // A depth limit below the start depth (from the table or the first iteration) still gets one iteration.
+  const int lastDepth = std::max(1, static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration)));
+  depth = std::min(depth, lastDepth);
+  // The depth the final thinking line reports: the last iteration that completed.
+  int completedDepth = depth;
   int score = resultScore;
   for (; depth <= lastDepth; ++depth) {
     control.iterationDepth = static_cast<uint32_t>(depth);
@@ -113,6 +138,7 @@ Move Think() {
     }
 
     if (StopHonoured()) break;
+    completedDepth = depth;
     if (RootResult().Move == ResultStalemate) {
       resultMove = RootResult().Move;
       resultScore = RootResult().Score;
@@ -120,12 +146,12 @@ Move Think() {
     }
 
     const bool mate = IsMateScore(score, depth);
-    if (depth >= FirstPrintedDepth || mate) {
-      const bool pondering = EngineState.load(std::memory_order_relaxed) == Pondering;
-      if (pondering) LogText("-PONDER:");
+    const uint32_t state = EngineState.load(std::memory_order_relaxed);
+    if (depth >= FirstPrintedDepth || mate || control.everyIteration) {
+      if (state == Pondering) LogText("-PONDER:");
       ReadPrincipalVariation(control.pvText, depth);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
-      if (!pondering) WriteThinkingLine(control.thinkingOutput, depth, score, control.nodeCount, control.pvText);
+      if (PrintsThinking(state)) PrintThinking(depth, score);
     }
     resultMove = RootResult().Move;
     resultScore = RootResult().Score;
@@ -147,10 +173,11 @@ Move Think() {
     LogText(MissingRootEntryBanner);
   }
 
-  if (EngineState.load(std::memory_order_relaxed) != Pondering) {
-    ReadPrincipalVariation(control.pvText, depth);
-    WriteThinkingLine(control.thinkingOutput, depth, resultScore, control.nodeCount, control.pvText);
-  }
+  ReadPrincipalVariation(control.pvText, completedDepth);
+  control.finalReport = {completedDepth, resultScore, (ProcessTicks() - control.startTicks) / 10, control.nodeCount,
+                         control.pvText};
+  control.finalPrinted = PrintsThinking(EngineState.load(std::memory_order_relaxed));
+  if (control.finalPrinted) WriteThinkingLine(control.thinkingOutput, control.finalReport);
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;
 }

@@ -10,136 +10,49 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineProcess.h"
+#include "support/EngineSession.h"
 #include "support/Referee.h"
 
 using namespace zelkor::testing;
 
 namespace {
 
-constexpr const char* StartText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-// A quiet middlegame, out of any book, with many reasonable moves on both sides.
-constexpr const char* MiddlegameText = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -";
-
-// Generous: the sanitizer builds search far slower, and the machine is shared.
-constexpr int ReplyMs = 10000;
-
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool IsResultLine(const std::string& line) {
-  return StartsWith(line, "1-0 ") || StartsWith(line, "0-1 ") || StartsWith(line, "1/2-1/2 ");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class EngineE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = MakeTemporaryDirectory("engine-e2e");
-    engine_ = std::make_unique<EngineProcess>(ZELKOR_ENGINE_BINARY, std::vector<std::string>{}, directory_);
-  }
-
-  void TearDown() override {
-    if (!exitChecked_) {
-      engine_->Send("quit\n");
-      ExpectCleanExit(10000);
-    }
-    std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    RemoveDirectoryOfPassedTest(directory_);
-  }
-
-  void ExpectCleanExit(int timeoutMs) {
-    exitChecked_ = true;
-    std::optional<int> status = engine_->WaitForExit(timeoutMs);
-    ASSERT_TRUE(status.has_value()) << "the engine did not end";
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    if (WIFEXITED(*status)) {
-      EXPECT_EQ(WEXITSTATUS(*status), 0);
-    }
-  }
-
-  void Handshake() {
-    engine_->Send("xboard\nprotover 2\n");
-    ASSERT_TRUE(engine_->ReadUntil([](const std::string& line) { return line == "feature done=1"; }, ReplyMs));
-  }
-
-  // The engine's next move (the text after "move "), or a result line as it is, or nothing in time.
-  std::string NextReply(int timeoutMs = ReplyMs) {
-    std::optional<std::string> line = engine_->ReadUntil(
-        [](const std::string& text) { return StartsWith(text, "move ") || IsResultLine(text); }, timeoutMs);
-    if (!line) return "<none>";
-    return StartsWith(*line, "move ") ? line->substr(5) : *line;
-  }
-
-  std::string Log() const { return ReadWholeFile(directory_ + "/Zelkor.log"); }
-
-  size_t CountInLog(const std::string& text) const {
-    std::string log = Log();
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
-
-  // Waits until the log holds `text` at least `count` times.
-  bool WaitForLog(const std::string& text, size_t count = 1, int timeoutMs = ReplyMs) {
-    long long deadline = NowMs() + timeoutMs;
-    while (CountInLog(text) < count) {
-      if (NowMs() > deadline) return false;
-      usleep(10000);
-    }
-    return true;
-  }
-
-  // The move of the last "-ponder move: " line of the log.
-  std::string LastPonderMove() const {
-    std::string last;
-    for (const std::string& line : Lines(Log())) {
-      if (StartsWith(line, "-ponder move: ")) last = line.substr(14);
-    }
-    return last;
-  }
-
-  // Nothing but silence for a while.
-  void ExpectNoOutput(int milliseconds) {
-    std::vector<std::string> lines = engine_->ReadFor(milliseconds);
-    EXPECT_TRUE(lines.empty()) << lines.front();
-  }
-
-  std::string directory_;
-  std::unique_ptr<EngineProcess> engine_;
-  bool exitChecked_ = false;
-};
+class EngineE2E : public EngineSession {};
 
 }  // namespace
 
 TEST_F(EngineE2E, HandshakeLinesAreExact) {
   engine_->Send("xboard\nprotover 2\n");
-  for (const char* expected : {"", "feature done=0", "feature setboard=1", "feature done=1"}) {
+  for (const std::string& expected : HandshakeLines()) {
     std::optional<std::string> line = engine_->ReadLine(ReplyMs);
     ASSERT_TRUE(line.has_value()) << expected;
     EXPECT_EQ(*line, expected);
   }
-  engine_->Send("accepted setboard\naccepted done\nquit\n");
+  // The interface's answers name features, not commands: "accepted analyze" starts no analysis.
+  engine_->Send("accepted setboard\naccepted ping\naccepted analyze\nrejected memory\naccepted done\nquit\n");
   ExpectCleanExit(ReplyMs);
   EXPECT_FALSE(engine_->ReadLine(100).has_value());
 }
 
 TEST_F(EngineE2E, OtherFirstWordIsToldAboutTheProtocol) {
   engine_->Send("uci\n");
-  for (const char* expected : {"Engine works only with xboard protocol ver. 2", "", "feature done=0",
-                               "feature setboard=1", "feature done=1"}) {
-    std::optional<std::string> line = engine_->ReadLine(ReplyMs);
-    ASSERT_TRUE(line.has_value()) << expected;
-    EXPECT_EQ(*line, expected);
+  std::vector<std::string> expected = HandshakeLines();
+  expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
+  for (const std::string& line : expected) {
+    EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
   }
+}
+
+TEST_F(EngineE2E, FirstWordTypedAtTheConsoleIsHandledAsACommand) {
+  // A person starting the engine in a terminal types a command straight away: it is not swallowed.
+  engine_->Send("benchmark\n");
+  std::vector<std::string> expected = HandshakeLines();
+  expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
+  expected.push_back("Define __STAT");
+  for (const std::string& line : expected) {
+    EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
+  }
+  EXPECT_NE(Log().find("::cmd:: benchmark"), std::string::npos);
 }
 
 TEST_F(EngineE2E, BenchmarkPrintsOnlyItsLine) {

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Plays a match between zelkor and another xboard engine through a headless xboard, colours alternating,
-# pondering on, and prints one summary line: the score, and how many games ended irregularly (an illegal
-# move, a false claim, a crash, a loss on time). The games are saved as PGN in the output folder, with
-# xboard's debug log and the engine's log beside them.
+# and prints two summary lines: the score and how many games ended irregularly (an illegal move, a false
+# claim, a crash, a loss on time); then what xboard made of zelkor's thinking: how many of its moves out of
+# the book lack a {score/depth} comment in the PGN, the deepest depth in those comments, and the median
+# time zelkor took for a move (from xboard's debug log). The games are saved as PGN in the output folder,
+# with xboard's debug log and the engine's log beside them.
 #
 #   tools/match.sh [-g games] [-t minutes[:seconds]] [-m moves per period] [-i increment in seconds]
-#                  [-e zelkor binary] [-b book] [-o output folder] opponent
+#                  [-s seconds per move] [-d depth limit] [-n moves before a draw is adjudicated]
+#                  [-q (no pondering)] [-e zelkor binary] [-b book] [-o output folder] [-u] opponent
 #
-# Defaults: 20 games, 40 moves in 30 seconds, build/zelkor with share/Zelkor.book, output in build/.
-# The opponent is "fairymax", "phalanx" or any xboard engine command line. An engine given without a folder
+# Defaults: 20 games, 40 moves in 30 seconds, pondering on, games adjudicated a draw after 150 moves,
+# build/zelkor with share/Zelkor.book, output in build/. The opponent is "fairymax", "phalanx" or any
+# xboard engine command line. -u: zelkor speaks UCI, through polyglot (a UCI-to-xboard adapter) with the
+# settings in the polyglot.ini that the script writes into zelkor's folder. An engine given without a folder
 # (-e zelkor) is the installed one, started from the path as xboard's engine list starts it; -b '' gives
 # the engine no book in its folder, so it uses the one it finds itself.
 set -euo pipefail
@@ -18,24 +23,34 @@ games=20
 timeControl=0:30
 movesPerPeriod=40
 increment=-1  # none: moves per period in the time control
+secondsPerMove=""
+depthLimit=""
+drawAfter=150
+ponder=true
 engine="$root/build/zelkor"
 book="$root/share/Zelkor.book"
 output=""
+uci=""
 
 usage() {
-  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,19s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
-while getopts "g:t:m:i:e:b:o:h" option; do
+while getopts "g:t:m:i:s:d:n:qe:b:o:uh" option; do
   case "$option" in
     g) games="$OPTARG" ;;
     t) timeControl="$OPTARG" ;;
     m) movesPerPeriod="$OPTARG" ;;
     i) increment="$OPTARG" ;;
+    s) secondsPerMove="$OPTARG" ;;
+    d) depthLimit="$OPTARG" ;;
+    n) drawAfter="$OPTARG" ;;
+    q) ponder=false ;;
     e) engine="$OPTARG" ;;
     b) book="$OPTARG" ;;
     o) output="$OPTARG" ;;
+    u) uci=1 ;;
     *) usage ;;
   esac
 done
@@ -44,7 +59,7 @@ shift $((OPTIND - 1))
 
 # xboard and the Debian engines live in /usr/games, which is not always on the path.
 export PATH="$PATH:/usr/games"
-for program in xboard xvfb-run; do
+for program in xboard xvfb-run ${uci:+polyglot}; do
   command -v "$program" >/dev/null || { echo "match: $program is not installed" >&2; exit 1; }
 done
 if [[ "$engine" == */* ]]; then
@@ -74,13 +89,35 @@ if [ -n "$book" ] && [ -f "$book" ]; then cp "$book" "$output/zelkor/Zelkor.book
 pgn="$output/games.pgn"
 rm -f "$pgn"
 
-# xboard checks every move and claim, calls the flag itself, and stops endless games. Its settings are read
-# from and saved to the output folder, never to the user's own settings file.
+firstEngine="$engine"
+if [ -n "$uci" ]; then
+  # polyglot starts zelkor in its folder and speaks UCI to it; its own log goes beside the games.
+  cat >"$output/zelkor/polyglot.ini" <<EOF
+[PolyGlot]
+EngineDir = $output/zelkor
+EngineCommand = $engine
+Log = true
+LogFile = $output/polyglot.log
+[Engine]
+OwnBook = true
+EOF
+  firstEngine="polyglot $output/zelkor/polyglot.ini"
+fi
+
+# A fixed time per move or a depth limit replaces or joins the clock; xboard sends "st" and "sd".
+limits=()
+[ -n "$secondsPerMove" ] && limits+=(-searchTime "0:$(printf '%02d' "$secondsPerMove")")
+[ -n "$depthLimit" ] && limits+=(-searchDepth "$depthLimit")
+
+# xboard checks every move and claim, calls the flag itself, and stops endless games. With extended
+# information every move that came with thinking lines gets a {score/depth time} comment. Its settings are
+# read from and saved to the output folder, never to the user's own settings file.
 xvfb-run -a xboard -noGUI -popupExitMessage false \
   -settingsFile "$output/xboardrc" -saveSettingsFile "$output/xboardrc" \
-  -fcp "$engine" -fd "$output/zelkor" -scp "$opponent" -sd "$output/$opponentName" \
-  -matchGames "$games" -mps "$movesPerPeriod" -tc "$timeControl" -inc "$increment" \
-  -ponderNextMove true -testLegality true -testClaims true -autoCallFlag true -adjudicateDrawMoves 150 \
+  -fcp "$firstEngine" -fd "$output/zelkor" -scp "$opponent" -sd "$output/$opponentName" \
+  -matchGames "$games" -mps "$movesPerPeriod" -tc "$timeControl" -inc "$increment" "${limits[@]}" \
+  -ponderNextMove "$ponder" -testLegality true -testClaims true -autoCallFlag true \
+  -adjudicateDrawMoves "$drawAfter" -pgnExtendedInfo true \
   -saveGameFile "$pgn" -debugMode true -nameOfDebugFile "$output/xboard.debug" \
   </dev/null >"$output/xboard.out" 2>&1 || true
 
@@ -88,7 +125,7 @@ xvfb-run -a xboard -noGUI -popupExitMessage false \
 
 # One line per game into games.txt, the summary line to standard output. A game's last comment is the
 # reason xboard gives for its end.
-awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$output/games.txt" '
+awk -v zelkor="$(basename "$engine" | tr 'A-Z' 'a-z')" -v opponent="$opponentName" -v details="$output/games.txt" '
   function finish(   text, reason, irregular, loser) {
     if (white == "" && black == "") return
     text = movetext
@@ -103,7 +140,7 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
     n = split(text, words, /[ \t]+/)
     for (i = 1; i <= n; ++i) if (words[i] != "" && words[i] !~ /^[0-9]+\.+$/ && words[i] !~ /^(1-0|0-1|1\/2-1\/2|\*)$/) ++plies
     ++games
-    zelkorWhite = index(white, zelkor) > 0
+    zelkorWhite = index(tolower(white), zelkor) > 0
     if (result == "1/2-1/2") ++draws
     else if (result == "1-0") { if (zelkorWhite) ++wins; else ++losses }
     else if (result == "0-1") { if (zelkorWhite) ++losses; else ++wins }
@@ -115,7 +152,7 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
     else if (lowered ~ /false|claim/) { ++falseClaims; irregular = "false claim" }
     else if (lowered ~ /crash|exit|disconnect|terminat|stall|forfeit|error/) { ++crashes; irregular = "crash" }
     else if (lowered ~ /on time|time forfeit|flag/) { ++timeLosses; irregular = "loss on time" }
-    if (irregular != "" && index(loser, zelkor) > 0) ++byZelkor
+    if (irregular != "" && index(tolower(loser), zelkor) > 0) ++byZelkor
     printf "%d. %s - %s %s {%s} %d plies%s\n", games, white, black, result, reason, plies,
            irregular == "" ? "" : "  <-- " irregular >> details
     white = black = result = movetext = ""
@@ -132,3 +169,59 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
            illegal, falseClaims, crashes, timeLosses, byZelkor, zelkor
   }
 ' "$pgn"
+
+# The engine's moves in the saved games: those without a comment (book moves, which come first in a game,
+# and any move whose thinking xboard could not read) and the depths in the comments.
+awk -v zelkor="$(basename "$engine" | tr 'A-Z' 'a-z')" '
+  function finish(   text, n, i, word, side, ply, lastEngineMove) {
+    if (movetext == "") return
+    text = movetext
+    gsub(/\{/, " { ", text); gsub(/\}/, " } ", text)
+    n = split(text, words, /[ \t]+/)
+    ply = 0; inComment = 0; engineMove = 0
+    for (i = 1; i <= n; ++i) {
+      word = words[i]
+      if (word == "") continue
+      if (word == "{") { inComment = 1; comment = ""; continue }
+      if (word == "}") {
+        inComment = 0
+        if (engineMove && match(comment, /^ *[-+]?[0-9.#M]+\/[0-9]+/)) {
+          commented[engineMove] = 1
+          depth = substr(comment, RSTART, RLENGTH); sub(/.*\//, "", depth)
+          if (depth + 0 > deepest) deepest = depth + 0
+        }
+        continue
+      }
+      if (inComment) { comment = comment " " word; continue }
+      if (word ~ /^[0-9]+\.+$/ || word ~ /^(1-0|0-1|1\/2-1\/2|\*)$/) continue
+      side = ply % 2 == 0 ? "white" : "black"
+      ++ply
+      engineMove = (side == "white" && zelkorWhite) || (side == "black" && !zelkorWhite) ? ++moves : 0
+    }
+    # Uncommented moves at the start of a game are book moves; any later one is a fault.
+    for (i = firstMove; i <= moves; ++i) {
+      if (i in commented) break
+      ++leading
+    }
+    for (; i <= moves; ++i) if (!(i in commented)) ++missing
+    movetext = ""
+  }
+  /^\[White "/ { finish(); firstMove = moves + 1; zelkorWhite = index(tolower($0), zelkor) > 0; next }
+  /^\[/ { next }
+  { movetext = movetext " " $0 }
+  END {
+    finish()
+    printf "%d\t%d\t%d\t%d\n", moves, leading, missing, deepest
+  }
+' "$pgn" >"$output/comments.txt"
+read -r engineMoves leadingUncommented missingComments deepest <"$output/comments.txt"
+bookMoves=$(grep -c -e '-M: move(book): ' "$output/zelkor/Zelkor.log" || true)
+
+# From xboard's debug log: the milliseconds between the last line xboard sent to zelkor and its move.
+medianMs=$(awk '
+  / >first : / { split($0, parts, " "); sent = parts[1] }
+  / <first : move / { split($0, parts, " "); print parts[1] - sent }
+' "$output/xboard.debug" | sort -n | awk '{ times[NR] = $1 } END { print NR ? times[int((NR + 1) / 2)] : 0 }')
+
+printf "%s thinking: %d moves, %d book moves (%d uncommented at the starts of games), %d out of the book without a comment, deepest comment depth %d, median move time %d ms\n" \
+  "$(basename "$engine")" "$engineMoves" "$bookMoves" "$leadingUncommented" "$missingComments" "$deepest" "$medianMs"
