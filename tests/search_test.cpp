@@ -144,8 +144,11 @@ class SearchTest : public ::testing::Test {
       }
       const std::size_t start = line.find_first_not_of(' ', at);
       const std::size_t end = line.find(' ', start);
-      if (start != std::string::npos && end != std::string::npos) line.replace(start, end - start, "T");
-      result += line + "\n";
+      if (start != std::string::npos && end != std::string::npos) {
+        result += line.substr(0, start) + "T" + line.substr(end) + "\n";
+      } else {
+        result += line + "\n";
+      }
     }
     return result;
   }
