@@ -213,7 +213,12 @@ bool EngineStartup() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fflush(nullptr);
 
-  if (!input.ReadWord(word) || std::strncmp(word, "xboard", 6) != 0) {
+  bool firstWord = input.ReadWord(word);
+  if (firstWord && std::strcmp(word, "uci") == 0) {
+    UciLoop();
+    return false;
+  }
+  if (!firstWord || std::strncmp(word, "xboard", 6) != 0) {
     Send("Engine works only with xboard protocol ver. 2\n");
   }
   Send("\n");

@@ -1,5 +1,5 @@
-// Engine control: the xboard command loop, the worker thread that runs the searches, and the replies that
-// connect the game to the search (moves, result lines, pondering).
+// Engine control: the xboard and UCI command loops, the worker thread that runs the searches, and the
+// replies that connect the game to the search (moves, result lines, pondering).
 #pragma once
 
 #include <atomic>
@@ -78,14 +78,21 @@ bool PlayGameMove(Move move);
 // The result line that the engine's own move, just played on the game board with `score`, calls for (the
 // opponent is to move), or null.
 const char* LineAfterMove(int score);
+// The book's move for the game position (checked like the interface's moves), or 0.
+Move BookMove();
+// After book moves, the first search out of the book gets a larger budget; nothing otherwise.
+void LeaveBook();
 bool ReplyFromBook();
 void ReplyAfterSearch();
 
 // Takes the pondering move back off the board if one is made; the worker must be idle.
 void TakeBackPonderMove();
 
-// ---- The command loop. ----
+// ---- The command loops. ----
+// The xboard handshake; false when the first word chose UCI instead and that session has already run.
 bool EngineStartup();
 void CommandLoop();
+// The UCI session, after its first word "uci": the handshake, then commands until "quit" or the input's end.
+void UciLoop();
 
 }  // namespace zelkor

@@ -129,10 +129,22 @@ void TakeBackPonderMove() {
   SearchControl.currentFrame = RootFrame;
 }
 
-bool ReplyFromBook() {
+Move BookMove() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move())) {
-    Move move = entry->move();
+  return entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move()) ? entry->move() : Move{0};
+}
+
+void LeaveBook() {
+  if (!bookMovePlayed) return;
+  // The first search out of the book gets more time: the position is new to the engine.
+  bookMovePlayed = false;
+  uint64_t budget = moveBudgetMs;
+  uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
+  moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
+}
+
+bool ReplyFromBook() {
+  if (Move move = BookMove(); move != 0) {
     PlayGameMove(move);
     char line[16] = "move ";
     char* end = MoveToText(line + 5, move);
@@ -144,13 +156,7 @@ bool ReplyFromBook() {
     EngineState = Waiting;
     return true;
   }
-  if (bookMovePlayed) {
-    // The first search out of the book gets more time: the position is new to the engine.
-    bookMovePlayed = false;
-    uint64_t budget = moveBudgetMs;
-    uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
-    moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
-  }
+  LeaveBook();
   return false;
 }
 

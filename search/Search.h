@@ -27,6 +27,10 @@ inline PlyFrame* const RootFrame = &FrameArray[1];
 inline constexpr int MaxPvMoves = 128;
 inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
 
+// A front end's own thinking line (the UCI loop's); `closing` marks the line written once more after the
+// last iteration.
+using ThinkingWriter = void (*)(int depth, int score, uint32_t nodes, const char* variation, bool closing);
+
 struct SearchControlRecord {
   int32_t checkCount[2];
   uint32_t nodeCount;
@@ -36,6 +40,9 @@ struct SearchControlRecord {
   uint32_t iterationDepth;
   char pvText[PvTextSize];
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
+  ThinkingWriter thinkingWriter = nullptr;  // set: lines go through it instead of thinkingOutput
+  bool everyIteration = false;              // iterations from depth 1, each one reported
+  std::atomic<uint32_t> nodeLimit{UINT32_MAX};  // the search stops once it has made this many moves
 };
 extern SearchControlRecord SearchControl;
 

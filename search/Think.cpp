@@ -34,6 +34,16 @@ void LogFormatted(const char* format, Values... values) {
   LogText(line);
 }
 
+// The line of one iteration, or the closing one, through the front end's writer or in the xboard format.
+void ReportIteration(int depth, int score, bool closing) {
+  SearchControlRecord& control = SearchControl;
+  if (control.thinkingWriter != nullptr) {
+    control.thinkingWriter(depth, score, control.nodeCount, control.pvText, closing);
+  } else {
+    WriteThinkingLine(control.thinkingOutput, depth, score, control.nodeCount, control.pvText);
+  }
+}
+
 }  // namespace
 
 void WriteThinkingLine(std::FILE* out, int depth, int score, uint32_t nodes, const char* variation) {
@@ -56,7 +66,8 @@ Move Think() {
   PonderFrame->MoveListEnd = MoveStack;
   RootFrame->MoveListEnd = nullptr;
 
-  int depth = FirstDepth;
+  const int lastDepth = static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration));
+  int depth = control.everyIteration ? 1 : FirstDepth;
   int alpha = -FullWindow;
   int beta = FullWindow;
   Move resultMove = 0;
@@ -67,7 +78,7 @@ Move Think() {
       if (entry->bound() == BoundExact) {
         alpha = stored - AspirationWidth;
         beta = stored + AspirationWidth;
-        depth = entry->depth();
+        depth = std::min(entry->depth(), std::max(lastDepth, 1));
       } else if (entry->bound() == BoundLower) {
         if (stored > -FullWindow) alpha = stored;
       } else if (stored < FullWindow) {
@@ -89,7 +100,6 @@ Move Think() {
   LogFormatted("-FEN:\t%s", fen);
   ComputeCheckers(*RootFrame);
 
-  const int lastDepth = static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration));
   int score = resultScore;
   for (; depth <= lastDepth; ++depth) {
     control.iterationDepth = static_cast<uint32_t>(depth);
@@ -120,12 +130,12 @@ Move Think() {
     }
 
     const bool mate = IsMateScore(score, depth);
-    if (depth >= FirstPrintedDepth || mate) {
+    if (depth >= FirstPrintedDepth || mate || control.everyIteration) {
       const bool pondering = EngineState.load(std::memory_order_relaxed) == Pondering;
       if (pondering) LogText("-PONDER:");
       ReadPrincipalVariation(control.pvText, depth);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
-      if (!pondering) WriteThinkingLine(control.thinkingOutput, depth, score, control.nodeCount, control.pvText);
+      if (!pondering) ReportIteration(depth, score, false);
     }
     resultMove = RootResult().Move;
     resultScore = RootResult().Score;
@@ -149,7 +159,7 @@ Move Think() {
 
   if (EngineState.load(std::memory_order_relaxed) != Pondering) {
     ReadPrincipalVariation(control.pvText, depth);
-    WriteThinkingLine(control.thinkingOutput, depth, resultScore, control.nodeCount, control.pvText);
+    ReportIteration(depth, resultScore, true);
   }
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;
