@@ -133,7 +133,8 @@ TEST_F(EngineE2E, HandshakeLinesAreExact) {
 }
 
 TEST_F(EngineE2E, OtherFirstWordIsToldAboutTheProtocol) {
-  engine_->Send("uci\n");
+  // "uci" chooses the UCI loop (tests/engine_uci_test.cpp); any other word gets the xboard loop's message.
+  engine_->Send("winboard\n");
   for (const char* expected : {"Engine works only with xboard protocol ver. 2", "", "feature done=0",
                                "feature setboard=1", "feature done=1"}) {
     std::optional<std::string> line = engine_->ReadLine(ReplyMs);
