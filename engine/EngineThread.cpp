@@ -28,7 +28,7 @@ void EngineThread() {
     startEvent.Wait();
     stoppedEvent.Reset();
     uint32_t state = EngineState;
-    if (state == Thinking || state == Pondering) {
+    if (state == Thinking || state == Pondering || state == Analysing) {
       LogLine("-------------- STARTED", ProcessTicks());
       startedEvent.Set();
       Think();

@@ -173,7 +173,8 @@ bool SetUpBase(const char* base, bool fromStart, int64_t reversibleCount) {
   bool ready = sameGame ? SetupBoard(base) : SetupPosition(base, uciOwnBook && fromStart);
   if (!ready) return false;
   newGamePending = false;
-  HistoryTop->ReversibleCount = static_cast<uint16_t>(std::clamp<int64_t>(reversibleCount, 0, ReversibleCountCap));
+  int64_t count = std::clamp<int64_t>(reversibleCount, 0, ReversibleCountCap);
+  HistoryTop->ReversibleCount = static_cast<uint16_t>(count);
   return true;
 }
 
@@ -190,7 +191,8 @@ void HandlePosition(char* cursor) {
   } else if (word != nullptr && Equal(word, "fen")) {
     int field = 0;
     bool fits = true;
-    for (word = NextWord(cursor); word != nullptr && !Equal(word, "moves"); word = NextWord(cursor), ++field) {
+    for (word = NextWord(cursor); word != nullptr && !Equal(word, "moves");
+         word = NextWord(cursor), ++field) {
       // The fifth field is the count of plies since the last capture or pawn move.
       if (field == 4 && !ReadNumber(word, reversibleCount)) reversibleCount = 0;
       if (std::strlen(base) + std::strlen(word) + 2 > sizeof base) fits = false;

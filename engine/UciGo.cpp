@@ -28,8 +28,6 @@ namespace {
 constexpr uint32_t SuddenDeathMoves = 40;
 constexpr int NoDepthLimit = 128;
 constexpr int DeepestLimit = 127;
-// Scores this close to the mate score are mates; the distance is counted in plies.
-constexpr int MateThreshold = MateScore - 2 * MaxPly;
 
 // What the reply thread needs to know of the running "go"; written by the main thread before it hands
 // the search over.
@@ -79,7 +77,9 @@ uint64_t NodesPerSecond(uint32_t nodes, uint32_t elapsed) {
 
 // The UCI thinking line, written by the worker after each iteration; the closing line carries only the
 // totals.
-void WriteUciThinking(int depth, int score, uint32_t nodes, const char* variation, bool closing) {
+void WriteUciThinking(const ThinkingReport& report, bool closing) {
+  const int score = report.score;
+  const uint32_t nodes = report.nodes;
   char line[PvTextSize + 160];
   uint32_t elapsed = ElapsedMs();
   uint64_t nps = NodesPerSecond(nodes, elapsed);
@@ -90,17 +90,17 @@ void WriteUciThinking(int depth, int score, uint32_t nodes, const char* variatio
     return;
   }
   char scoreText[24];
-  if (score >= MateThreshold) {
+  if (score >= MateBound) {
     std::snprintf(scoreText, sizeof scoreText, "mate %d", (MateScore - score + 1) / 2);
-  } else if (score <= -MateThreshold) {
+  } else if (score <= -MateBound) {
     std::snprintf(scoreText, sizeof scoreText, "mate -%d", (MateScore + score + 1) / 2);
   } else {
     std::snprintf(scoreText, sizeof scoreText, "cp %d", score);
   }
   char moves[PvTextSize];
-  CopyMoves(moves, sizeof moves, variation);
-  std::snprintf(line, sizeof line, "info depth %d score %s nodes %u nps %llu time %u pv %s\n", depth, scoreText,
-                nodes, static_cast<unsigned long long>(nps), elapsed, moves);
+  CopyMoves(moves, sizeof moves, report.variation);
+  std::snprintf(line, sizeof line, "info depth %d score %s nodes %u nps %llu time %u pv %s\n", report.depth,
+                scoreText, nodes, static_cast<unsigned long long>(nps), elapsed, moves);
   Send(line);
 }
 

@@ -10,9 +10,13 @@
 
 namespace zelkor {
 
-// The engine's mode; written by the main thread, read by the worker.
-enum : uint32_t { Idle = 0, Thinking = 1, Pondering = 2, Waiting = 3, Quitting = 4 };
+// The engine's mode; written by the main thread, read by the worker. Analysing: a search without a move to
+// play, for the person at the interface, that prints every iteration.
+enum : uint32_t { Idle = 0, Thinking = 1, Pondering = 2, Waiting = 3, Quitting = 4, Analysing = 5 };
 extern std::atomic<uint32_t> EngineState;
+
+// Whether the searches print their thinking lines ("post" / "nopost"); written by the main thread.
+extern std::atomic<bool> postThinking;
 
 // Set by the main thread to end the running search; honoured from iteration depth 3 on.
 extern std::atomic<bool> stopRequested;
@@ -29,7 +33,8 @@ inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
 
 // A front end's own thinking line (the UCI loop's); `closing` marks the line written once more after the
 // last iteration.
-using ThinkingWriter = void (*)(int depth, int score, uint32_t nodes, const char* variation, bool closing);
+struct ThinkingReport;
+using ThinkingWriter = void (*)(const ThinkingReport& report, bool closing);
 
 struct SearchControlRecord {
   int32_t checkCount[2];
@@ -40,8 +45,9 @@ struct SearchControlRecord {
   uint32_t iterationDepth;
   char pvText[PvTextSize];
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
-  ThinkingWriter thinkingWriter = nullptr;  // set: lines go through it instead of thinkingOutput
-  bool everyIteration = false;              // iterations from depth 1, each one reported
+  uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
+  ThinkingWriter thinkingWriter = nullptr;      // set: lines go through it instead of thinkingOutput
+  bool everyIteration = false;                  // iterations from depth 1, each one reported
   std::atomic<uint32_t> nodeLimit{UINT32_MAX};  // the search stops once it has made this many moves
 };
 extern SearchControlRecord SearchControl;
@@ -67,8 +73,28 @@ constexpr int NullMoveReduction(int depth, int pieceMaterial) {
   return pieceMaterial < 9 ? 2 : 3;
 }
 
-// One thinking line: depth, score in pawns, time (always 0), nodes, variation. Nothing when out is null.
-void WriteThinkingLine(std::FILE* out, int depth, int score, uint32_t nodes, const char* variation);
+// Scores this close to MateScore are mates: the distance is the ply of the mate.
+inline constexpr int MateBound = MateScore - MaxPly;
+
+// One iteration's result as the thinking output reports it.
+struct ThinkingReport {
+  int depth;
+  int score;              // search score, from the side to move's point of view
+  uint32_t centiseconds;  // since the search started
+  uint32_t nodes;
+  const char* variation;
+};
+
+// The score as the interface reads it: centipawns, a mate in N moves as 100000 + N, mated in N as
+// -100000 - N (N = 0: the side to move is mated on the board).
+constexpr int InterfaceScore(int score) {
+  if (score >= MateBound) return 100000 + (MateScore - score + 1) / 2;
+  if (score <= -MateBound) return -100000 - (MateScore + score) / 2;
+  return score;
+}
+
+// One thinking line, "ply score time nodes pv" with integers only. Nothing when out is null.
+void WriteThinkingLine(std::FILE* out, const ThinkingReport& report);
 
 // The root result: the first entry of the root move list.
 inline MoveEntry& RootResult() { return MoveStack[0]; }

@@ -4,6 +4,7 @@ namespace zelkor {
 
 std::atomic<uint32_t> EngineState{Idle};
 std::atomic<bool> stopRequested{false};
+std::atomic<bool> postThinking{true};
 
 PlyFrame FrameArray[1 + MaxPly];
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "notation/Notation.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "position/Attacks.h"
 #include "search/SearchInternal.h"
@@ -26,6 +27,22 @@ constexpr const char* MissingRootEntryBanner =
 
 bool IsMateScore(int score, int depth) { return score <= depth - MateScore || score >= MateScore - depth; }
 
+// Thinking lines go out for the engine's own search and for analysis, never while pondering, and only
+// while the interface asked for them.
+bool PrintsThinking(uint32_t state) { return state != Pondering && postThinking.load(std::memory_order_relaxed); }
+
+// The line of one iteration, or the closing one, through the front end's writer or in the xboard format.
+void PrintThinking(int depth, int score, bool closing) {
+  SearchControlRecord& control = SearchControl;
+  const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
+  const ThinkingReport report{depth, score, centiseconds, control.nodeCount, control.pvText};
+  if (control.thinkingWriter != nullptr) {
+    control.thinkingWriter(report, closing);
+  } else {
+    WriteThinkingLine(control.thinkingOutput, report);
+  }
+}
+
 // Log lines are formatted into fixed buffers: the search allocates nothing.
 template <typename... Values>
 void LogFormatted(const char* format, Values... values) {
@@ -34,21 +51,12 @@ void LogFormatted(const char* format, Values... values) {
   LogText(line);
 }
 
-// The line of one iteration, or the closing one, through the front end's writer or in the xboard format.
-void ReportIteration(int depth, int score, bool closing) {
-  SearchControlRecord& control = SearchControl;
-  if (control.thinkingWriter != nullptr) {
-    control.thinkingWriter(depth, score, control.nodeCount, control.pvText, closing);
-  } else {
-    WriteThinkingLine(control.thinkingOutput, depth, score, control.nodeCount, control.pvText);
-  }
-}
-
 }  // namespace
 
-void WriteThinkingLine(std::FILE* out, int depth, int score, uint32_t nodes, const char* variation) {
+void WriteThinkingLine(std::FILE* out, const ThinkingReport& report) {
   if (out == nullptr) return;
-  std::fprintf(out, "    %d     %.2f     %d     %u  %s\n", depth, score * 0.01, 0, nodes, variation);
+  std::fprintf(out, "    %d     %d     %u     %u  %s\n", report.depth, InterfaceScore(report.score),
+               report.centiseconds, report.nodes, report.variation);
   std::fflush(out);
 }
 
@@ -59,6 +67,7 @@ Move Think() {
     return draw;
   }
   control.currentFrame = RootFrame;
+  control.startTicks = ProcessTicks();
   control.nodeCount = 0;
   control.checkCount[Black] = control.checkCount[White] = 0;
   RootResult().Move = 0;
@@ -66,7 +75,6 @@ Move Think() {
   PonderFrame->MoveListEnd = MoveStack;
   RootFrame->MoveListEnd = nullptr;
 
-  const int lastDepth = static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration));
   int depth = control.everyIteration ? 1 : FirstDepth;
   int alpha = -FullWindow;
   int beta = FullWindow;
@@ -78,7 +86,7 @@ Move Think() {
       if (entry->bound() == BoundExact) {
         alpha = stored - AspirationWidth;
         beta = stored + AspirationWidth;
-        depth = std::min(entry->depth(), std::max(lastDepth, 1));
+        depth = entry->depth();
       } else if (entry->bound() == BoundLower) {
         if (stored > -FullWindow) alpha = stored;
       } else if (stored < FullWindow) {
@@ -100,6 +108,11 @@ Move Think() {
   LogFormatted("-FEN:\t%s", fen);
   ComputeCheckers(*RootFrame);
 
+  // A depth limit below the start depth (from the table or the first iteration) still gets one iteration.
+  const int lastDepth = std::max(1, static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration)));
+  depth = std::min(depth, lastDepth);
+  // The depth the final thinking line reports: the last iteration that completed.
+  int completedDepth = depth;
   int score = resultScore;
   for (; depth <= lastDepth; ++depth) {
     control.iterationDepth = static_cast<uint32_t>(depth);
@@ -123,6 +136,7 @@ Move Think() {
     }
 
     if (StopHonoured()) break;
+    completedDepth = depth;
     if (RootResult().Move == ResultStalemate) {
       resultMove = RootResult().Move;
       resultScore = RootResult().Score;
@@ -130,12 +144,13 @@ Move Think() {
     }
 
     const bool mate = IsMateScore(score, depth);
-    if (depth >= FirstPrintedDepth || mate || control.everyIteration) {
-      const bool pondering = EngineState.load(std::memory_order_relaxed) == Pondering;
-      if (pondering) LogText("-PONDER:");
+    const uint32_t state = EngineState.load(std::memory_order_relaxed);
+    // Analysis shows every iteration: its user wants to see the first lines at once.
+    if (depth >= FirstPrintedDepth || mate || state == Analysing || control.everyIteration) {
+      if (state == Pondering) LogText("-PONDER:");
       ReadPrincipalVariation(control.pvText, depth);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
-      if (!pondering) ReportIteration(depth, score, false);
+      if (PrintsThinking(state)) PrintThinking(depth, score, false);
     }
     resultMove = RootResult().Move;
     resultScore = RootResult().Score;
@@ -157,9 +172,9 @@ Move Think() {
     LogText(MissingRootEntryBanner);
   }
 
-  if (EngineState.load(std::memory_order_relaxed) != Pondering) {
-    ReadPrincipalVariation(control.pvText, depth);
-    ReportIteration(depth, resultScore, true);
+  if (PrintsThinking(EngineState.load(std::memory_order_relaxed))) {
+    ReadPrincipalVariation(control.pvText, completedDepth);
+    PrintThinking(completedDepth, resultScore, true);
   }
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;

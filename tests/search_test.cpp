@@ -124,10 +124,30 @@ class SearchTest : public ::testing::Test {
     return SearchControl.pvText;
   }
 
+  // A thinking line with its time column written as "T": the tests compare lines without it.
   static std::string ThinkingLine(int depth, int score, uint32_t nodes, const char* variation) {
     char line[PvTextSize + 64];
-    std::snprintf(line, sizeof line, "    %d     %.2f     0     %u  %s\n", depth, score * 0.01, nodes, variation);
+    std::snprintf(line, sizeof line, "    %d     %d     T     %u  %s\n", depth, InterfaceScore(score), nodes,
+                  variation);
     return line;
+  }
+
+  // The text with the time column (the third number) of every line replaced by "T".
+  static std::string WithoutTimes(const std::string& text) {
+    std::string result;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t at = 0;
+      for (int field = 0; field < 2; ++field) {
+        at = line.find_first_not_of(' ', at);
+        at = line.find(' ', at);
+      }
+      const std::size_t start = line.find_first_not_of(' ', at);
+      const std::size_t end = line.find(' ', start);
+      if (start != std::string::npos && end != std::string::npos) line.replace(start, end - start, "T");
+      result += line + "\n";
+    }
+    return result;
   }
 };
 
@@ -137,27 +157,37 @@ constexpr const char* MatedRoot = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQK
 
 // ---- Thinking output ----
 
-TEST(ThinkingLine, FormatsColumnsWithFixedSpacing) {
+TEST(ThinkingLine, IntegerColumnsInCentipawnsAndCentiseconds) {
+  // The interface reads "ply score time nodes pv" with integers only: a mate in N moves is 100000 + N,
+  // being mated in N is -100000 - N.
   struct Case {
     int depth;
     int score;
+    uint32_t centiseconds;
     uint32_t nodes;
     const char* variation;
     const char* expected;
   };
   const Case cases[] = {
-      {8, 35, 12345, "e2e4 e7e5 ", "    8     0.35     0     12345  e2e4 e7e5 \n"},
-      {12, -150, 7, "d2d4 ", "    12     -1.50     0     7  d2d4 \n"},
-      {2, 8099, 40, "a1a8 # ", "    2     80.99     0     40  a1a8 # \n"},
-      {3, 0, 0, "", "    3     0.00     0     0  \n"},
-      {9, -8100, 3000000000u, "# ", "    9     -81.00     0     3000000000  # \n"},
+      {8, 35, 1028, 12345, "e2e4 e7e5 ", "    8     35     1028     12345  e2e4 e7e5 \n"},
+      {12, -150, 0, 7, "d2d4 ", "    12     -150     0     7  d2d4 \n"},
+      {2, 8099, 3, 40, "a1a8 # ", "    2     100001     3     40  a1a8 # \n"},
+      {6, 8097, 3, 40, "", "    6     100002     3     40  \n"},
+      {6, 8095, 3, 40, "", "    6     100003     3     40  \n"},
+      {5, -8098, 1, 9, "", "    5     -100001     1     9  \n"},
+      {5, -8096, 1, 9, "", "    5     -100002     1     9  \n"},
+      {3, 0, 0, 0, "", "    3     0     0     0  \n"},
+      {9, -8100, 4294967, 3000000000u, "# ", "    9     -100000     4294967     3000000000  # \n"},
+      // The largest scores that are not mates stay centipawns.
+      {4, MateBound - 1, 0, 1, "", "    4     7963     0     1  \n"},
+      {4, 1 - MateBound, 0, 1, "", "    4     -7963     0     1  \n"},
   };
   for (const Case& c : cases) {
     CapturedOutput output;
-    WriteThinkingLine(SearchControl.thinkingOutput, c.depth, c.score, c.nodes, c.variation);
+    WriteThinkingLine(SearchControl.thinkingOutput, {c.depth, c.score, c.centiseconds, c.nodes, c.variation});
     EXPECT_EQ(output.Text(), c.expected);
   }
-  WriteThinkingLine(nullptr, 1, 1, 1, "nothing is written");
+  WriteThinkingLine(nullptr, {1, 1, 1, 1, "nothing is written"});
 }
 
 TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
@@ -172,7 +202,7 @@ TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
   EXPECT_EQ(RootResult().Score, 8099);
   // The mating iteration's line, then the final line for the same depth.
   const std::string line = ThinkingLine(2, 8099, SearchControl.nodeCount, "a1a8 # ");
-  EXPECT_EQ(output.Text(), line + line);
+  EXPECT_EQ(WithoutTimes(output.Text()), line + line);
   const std::string log = ReadFile("search_mate.log");
   EXPECT_NE(log.find("-E: 2:\t8099\ta1a8 # \n"), std::string::npos) << log;
   EXPECT_NE(log.find("--- MATE: 8099\n"), std::string::npos) << log;
@@ -204,7 +234,7 @@ TEST_F(SearchTest, RootWithoutLegalMoveEndsAfterTheFirstIteration) {
     EXPECT_EQ(entry->bound(), BoundExact);
     const std::string finalLine = ThinkingLine(2, c.score, SearchControl.nodeCount, c.variation);
     // A mated root also prints its mating iteration; a stalemated one only the final line.
-    EXPECT_EQ(output.Text(), c.result == ResultMated ? finalLine + finalLine : finalLine);
+    EXPECT_EQ(WithoutTimes(output.Text()), c.result == ResultMated ? finalLine + finalLine : finalLine);
   }
 }
 
@@ -228,7 +258,34 @@ TEST_F(SearchTest, DeepExactRootEntryStartsAtItsDepthAndEndsThatIterationAtOnce)
   EXPECT_EQ(Think(), BoardMove("e2e4"));
   EXPECT_EQ(RootResult().Score, 25);
   EXPECT_EQ(SearchControl.nodeCount, 0u);
-  EXPECT_EQ(output.Text(), ThinkingLine(9, 25, 0, "e2e4 NOE ") + ThinkingLine(10, 25, 0, "e2e4 NOE "));
+  // The final line reports the depth that was completed, not the one after it.
+  EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(9, 25, 0, "e2e4 NOE ") + ThinkingLine(9, 25, 0, "e2e4 NOE "));
+}
+
+TEST_F(SearchTest, DepthLimitBelowTheStartDepthStillSearchesOnceAndReportsNoDeeper) {
+  // The limit from the interface ("sd") is never exceeded: not by a deep root entry, not by the first
+  // iteration's depth of 2, and not by the final line.
+  struct Case {
+    int limit;
+    int entryDepth;  // 0: no root entry
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{4, 9}, Case{1, 9}}) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", entry depth " << c.entryDepth);
+    NewGame(StartPositionText);
+    if (c.entryDepth != 0) StoreEntry(SideToMove, PositionKey, BoardMove("e2e4"), c.entryDepth, BoundExact, 25);
+    SearchControl.maxDepth = static_cast<uint32_t>(c.limit);
+    CapturedOutput output;
+    ReopenLog("search_limit.log");
+    const Move move = Think();
+    ReopenLog("Zelkor.log");
+    EXPECT_FALSE(IsResultCode(move));
+    EXPECT_NE(move, 0);
+    const std::string text = output.Text();
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "    %d     ", c.limit);
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+  }
 }
 
 TEST_F(SearchTest, StopDuringTheThirdIterationKeepsTheSecondIterationsMove) {
@@ -241,24 +298,26 @@ TEST_F(SearchTest, StopDuringTheThirdIterationKeepsTheSecondIterationsMove) {
   EXPECT_FALSE(IsResultCode(move));
   EXPECT_NE(move, 0);
   const std::string text = output.Text();
-  EXPECT_EQ(text.rfind("    3     ", 0), 0u) << text;
+  // Only the final line: it reports the second iteration, the last one completed.
+  EXPECT_EQ(text.rfind("    2     ", 0), 0u) << text;
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }
 
-TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineHasOneMoveMore) {
+TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineReportsTheLimit) {
   // Locked pawns: the kings walk and repeat, so even depth 127 is cheap and no mate ends the search.
   NewGame("k7/8/8/p1p1p1p1/P1P1P1P1/8/8/K7 w - -");
   CapturedOutput output;
   Think();
-  const std::string text = output.Text();
-  const auto lastLine = text.rfind("    128     0.00     0     ");
+  const std::string text = WithoutTimes(output.Text());
+  const auto lastLine = text.rfind("    127     0     T     ");
   ASSERT_NE(lastLine, std::string::npos) << text.substr(0, 400);
-  EXPECT_EQ(text.compare(lastLine - 1, 12, "\n    128    "), 0);
-  EXPECT_NE(text.find("\n    127     0.00"), std::string::npos);
-  EXPECT_EQ(text.find("    129 "), std::string::npos);
-  // The final variation: 128 moves of four characters and a blank.
-  const std::string variation = text.substr(text.find("  ", lastLine + 27) + 2);
-  EXPECT_EQ(variation.size(), 5u * MaxPvMoves + 1) << variation;
+  EXPECT_EQ(text.compare(lastLine - 1, 12, "\n    127    "), 0);
+  // The iteration of depth 127 has its own line before the final one.
+  EXPECT_NE(text.rfind("\n    127     0     T", lastLine - 2), std::string::npos);
+  EXPECT_EQ(text.find("    128 "), std::string::npos);
+  // The final variation: 127 moves of four characters and a blank.
+  const std::string variation = text.substr(text.find("  ", text.find("T     ", lastLine) + 6) + 2);
+  EXPECT_EQ(variation.size(), 5u * (MaxPvMoves - 1) + 1) << variation;
 }
 
 TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
