@@ -15,6 +15,12 @@ extern std::atomic<uint32_t> incrementMs;       // from "level"
 extern std::atomic<uint32_t> moveBudgetMs;      // from "time"; raised for the first move out of the book
 extern std::atomic<uint32_t> searchStartTicks;  // process clock when the running search started; 0 when none
 
+// Fixed time per move from "st", in milliseconds; 0 when the clock and "level" decide. The interface may
+// still send "time" with it.
+extern std::atomic<uint32_t> fixedMoveMs;
+// Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
+extern std::atomic<uint32_t> depthLimit;
+
 // The engine's own clock as of the last "time", or NoClock before the first one (and after "test").
 inline constexpr uint64_t NoClock = UINT64_MAX;
 extern std::atomic<uint64_t> engineClockMs;
@@ -36,11 +42,29 @@ uint32_t BudgetFromClock(uint32_t centiseconds);
 void SetEngineClock(int64_t centiseconds);
 
 // "level M B I": 0 moves per period means 40; `increment` in seconds. Values that are missing (null) or
-// negative keep the previous setting.
+// negative keep the previous setting. A level ends any fixed time per move.
 void SetLevel(const int64_t* moves, const int64_t* increment);
 
+// The text after "level": moves per period, the base time as minutes or "M:SS" (read past, the clock in
+// "time" says all), and the increment in seconds, which may have a fraction ("0.5"). Missing or malformed
+// values keep the previous setting.
+void SetLevelFromText(const char* text);
+
+// "st": `seconds` per move (a fraction allowed), "st 0" or a malformed text ends it. Sets the budget.
+void SetMoveTimeFromText(const char* text);
+
+// "sd": no iteration deeper than `depth` (at least 1, at most the search's deepest); 0 or less clears it.
+void SetDepthLimit(int64_t depth);
+
+// The depth to start the engine's searches with: the "sd" limit, or the search's own (128).
+int SearchDepth();
+
+// The budget for a fixed time per move: the time less the same kind of margin as on the clock.
+uint32_t FixedMoveBudget();
+
 // The most the engine may spend on one move, measured from the moment it is asked to move: its own clock
-// less a safety margin (never below a few milliseconds); UINT32_MAX while no clock is known.
+// less a safety margin (never below a few milliseconds), and no more than a fixed time per move allows;
+// UINT32_MAX while neither is known.
 uint32_t SpendableMs();
 
 // The time one reply may still take: counted from the moment the engine was asked to move.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include "engine/Engine.h"
 #include "platform/Clock.h"
@@ -10,6 +12,8 @@ std::atomic<uint32_t> incrementMs{0};
 std::atomic<uint32_t> moveBudgetMs{0};
 std::atomic<uint32_t> searchStartTicks{0};
 std::atomic<uint64_t> engineClockMs{NoClock};
+std::atomic<uint32_t> fixedMoveMs{0};
+std::atomic<uint32_t> depthLimit{0};
 
 namespace {
 
@@ -18,6 +22,43 @@ namespace {
 constexpr uint64_t SafetyShare = 20;  // 5 %
 constexpr uint64_t SafetyFixedMs = 50;
 constexpr uint64_t LeastSpendableMs = 10;
+
+// The search's own depth limit when the interface sets none (StartEngine keeps it below 128).
+constexpr int UnlimitedDepth = 128;
+constexpr int DeepestLimit = 127;
+
+// What may be spent of `available` milliseconds: all but the safety margin.
+uint64_t AfterReserve(uint64_t available) {
+  uint64_t reserve = available / SafetyShare + SafetyFixedMs;
+  return available > reserve + LeastSpendableMs ? available - reserve : LeastSpendableMs;
+}
+
+const char* SkipBlanks(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  return text;
+}
+
+// A non-negative decimal number of seconds ("12", "0.5", ".25") as milliseconds, the fraction cut after
+// the third digit; advances `text` past it. False, with `text` unchanged, when there is none.
+bool ReadSeconds(const char*& text, uint64_t& milliseconds) {
+  const char* at = text;
+  uint64_t whole = 0;
+  bool digits = false;
+  for (; std::isdigit(static_cast<unsigned char>(*at)); ++at, digits = true) {
+    if (whole < UINT32_MAX) whole = whole * 10 + static_cast<uint64_t>(*at - '0');
+  }
+  uint64_t fraction = 0;
+  if (*at == '.') {
+    uint64_t scale = 100;
+    for (++at; std::isdigit(static_cast<unsigned char>(*at)); ++at, digits = true, scale /= 10) {
+      fraction += static_cast<uint64_t>(*at - '0') * scale;
+    }
+  }
+  if (!digits || (*at != '\0' && !std::isspace(static_cast<unsigned char>(*at)))) return false;
+  milliseconds = std::min<uint64_t>(whole * 1000 + fraction, UINT32_MAX);
+  text = at;
+  return true;
+}
 
 }  // namespace
 
@@ -29,20 +70,54 @@ uint32_t BudgetFromClock(uint32_t centiseconds) {
 
 void SetEngineClock(int64_t centiseconds) {
   uint32_t clock = centiseconds < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(centiseconds, UINT32_MAX));
-  moveBudgetMs = BudgetFromClock(clock);
+  moveBudgetMs = fixedMoveMs != 0 ? FixedMoveBudget() : BudgetFromClock(clock);
   engineClockMs = uint64_t{clock} * 10;
 }
 
 void SetLevel(const int64_t* moves, const int64_t* increment) {
+  fixedMoveMs = 0;
   if (moves != nullptr && *moves >= 0) movesPerPeriod = *moves == 0 ? 40u : static_cast<uint32_t>(*moves);
   if (increment != nullptr && *increment >= 0) incrementMs = static_cast<uint32_t>(*increment) * 1000u;
 }
 
+void SetLevelFromText(const char* text) {
+  char* end = nullptr;
+  const long long moves = std::strtoll(text, &end, 10);
+  if (end == text) return;
+  const int64_t clampedMoves = std::clamp<long long>(moves, -1, INT32_MAX);
+  SetLevel(&clampedMoves, nullptr);
+  // The base time: "5", "0:30", or with characters after it that a later protocol may add.
+  const char* at = SkipBlanks(end);
+  if (*at == '\0' || *at == '\n') return;
+  while (*at != '\0' && !std::isspace(static_cast<unsigned char>(*at))) ++at;
+  at = SkipBlanks(at);
+  uint64_t increment = 0;
+  if (ReadSeconds(at, increment)) incrementMs = static_cast<uint32_t>(increment);
+}
+
+void SetMoveTimeFromText(const char* text) {
+  const char* at = SkipBlanks(text);
+  uint64_t milliseconds = 0;
+  fixedMoveMs = ReadSeconds(at, milliseconds) ? static_cast<uint32_t>(milliseconds) : 0u;
+  if (fixedMoveMs != 0) moveBudgetMs = FixedMoveBudget();
+}
+
+void SetDepthLimit(int64_t depth) {
+  depthLimit = depth <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(depth, DeepestLimit));
+}
+
+int SearchDepth() {
+  uint32_t limit = depthLimit;
+  return limit == 0 ? UnlimitedDepth : static_cast<int>(limit);
+}
+
+uint32_t FixedMoveBudget() { return static_cast<uint32_t>(AfterReserve(fixedMoveMs)); }
+
 uint32_t SpendableMs() {
   uint64_t clock = engineClockMs;
-  if (clock == NoClock) return UINT32_MAX;
-  uint64_t reserve = clock / SafetyShare + SafetyFixedMs;
-  uint64_t spendable = clock > reserve + LeastSpendableMs ? clock - reserve : LeastSpendableMs;
+  uint64_t spendable = clock == NoClock ? UINT32_MAX : AfterReserve(clock);
+  if (fixedMoveMs != 0) spendable = std::min<uint64_t>(spendable, FixedMoveBudget());
+  if (spendable == UINT32_MAX) return UINT32_MAX;
   return static_cast<uint32_t>(std::min<uint64_t>(spendable, UINT32_MAX - 1));
 }
 

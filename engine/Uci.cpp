@@ -35,6 +35,10 @@ constexpr std::size_t FenSize = 128;
 // Plies since the last capture or pawn move, as a FEN may give them; anything beyond the fifty-move limit
 // stays beyond it.
 constexpr int64_t ReversibleCountCap = 1000;
+// The "Hash" option in megabytes: the table as the engine starts, and the largest it can take.
+constexpr uint64_t Megabyte = 1 << 20;
+constexpr uint64_t DefaultHashMb = TableBuckets * BytesPerBucketIndex / Megabyte;
+constexpr uint64_t LargestHashMb = MostTableBuckets * BytesPerBucketIndex / Megabyte;
 
 InputReader uciInput(stdin);
 char line[LineSize];
@@ -74,6 +78,10 @@ void SendHandshake() {
   std::snprintf(name, sizeof name, "id name Zelkor %s\n", Version);
   Send(name);
   Send("id author the Zelkor developers\n");
+  char hash[96];
+  std::snprintf(hash, sizeof hash, "option name Hash type spin default %llu min 1 max %llu\n",
+                static_cast<unsigned long long>(DefaultHashMb), static_cast<unsigned long long>(LargestHashMb));
+  Send(hash);
   Send("option name Ponder type check default true\n");
   Send("option name OwnBook type check default true\n");
   Send("option name Clear Hash type button\n");
@@ -109,7 +117,17 @@ void HandleSetOption(char* cursor) {
   }
   LogLine("-M: setoption ", name, " = ", value);
   bool accepted = true;
-  if (Equal(name, "Ponder")) {
+  int64_t megabytes = 0;
+  if (Equal(name, "Hash")) {
+    accepted = ReadNumber(value, megabytes) && megabytes >= 1;
+    // The largest power-of-two table that fits, as for xboard's "memory"; the book lived in the old one.
+    uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(megabytes), LargestHashMb) * Megabyte;
+    if (accepted && !ResizeTranspositionTable(TableBucketsForBytes(bytes))) {
+      SendInfoString("Hash: not enough memory, the table keeps its size");
+    }
+    LogLine("-M: table buckets per side: ", TableBucketCount());
+    newGamePending = true;
+  } else if (Equal(name, "Ponder")) {
     accepted = ReadCheck(value, uciPonder);
   } else if (Equal(name, "OwnBook")) {
     bool before = uciOwnBook;
@@ -332,10 +350,9 @@ void UciLoop() {
   for (;;) {
     bool whole = uciInput.ReadRestOfLine(line, sizeof line);
     if (line[0] == '\0') break;  // the end of the input ends the engine as "quit" does
-    // Line ends of any system, tabs as blanks.
-    for (char* p = line; *p != '\0'; ++p) {
-      if (*p == '\r' || *p == '\n') *p = ' ';
-    }
+    // Line ends of any system.
+    std::size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
     LogLine("::cmd:: ", line);
     if (!whole) {
       SendInfoString("line too long: ignored");

@@ -46,8 +46,8 @@ struct SearchControlRecord {
   char pvText[PvTextSize];
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
   uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
+  bool everyIteration = false;         // iterations from depth 1, each one reported (analysis, UCI)
   ThinkingWriter thinkingWriter = nullptr;      // set: lines go through it instead of thinkingOutput
-  bool everyIteration = false;                  // iterations from depth 1, each one reported
   std::atomic<uint32_t> nodeLimit{UINT32_MAX};  // the search stops once it has made this many moves
 };
 extern SearchControlRecord SearchControl;

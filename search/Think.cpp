@@ -145,8 +145,7 @@ Move Think() {
 
     const bool mate = IsMateScore(score, depth);
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
-    // Analysis shows every iteration: its user wants to see the first lines at once.
-    if (depth >= FirstPrintedDepth || mate || state == Analysing || control.everyIteration) {
+    if (depth >= FirstPrintedDepth || mate || control.everyIteration) {
       if (state == Pondering) LogText("-PONDER:");
       ReadPrincipalVariation(control.pvText, depth);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);

@@ -3,25 +3,30 @@
 #include "search/TransTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace zelkor {
 
-TableEntry TranspositionTable[2][TableBuckets][TableWays];
 uint16_t tableGeneration = 1;
 
-static_assert(sizeof(TranspositionTable) == 9'437'184);
+static_assert(BytesPerBucketIndex * TableBuckets == 9'437'184);
 
 namespace {
 
-constexpr uint32_t IndexMask = TableBuckets - 1;
+// Both halves in one block: the black half's buckets, then the white half's.
+std::unique_ptr<TableEntry[]> table(new TableEntry[2 * TableBuckets * TableWays]());
+uint32_t bucketCount = TableBuckets;
+uint32_t indexMask = TableBuckets - 1;
 // Key bits 17-31 as they sit in word 0; bit 16 is stored but implied by the bucket index.
 constexpr uint32_t CheckedKeyLow = 0xFFFE0000;
 constexpr uint32_t StoredKeyLow = 0xFFFF0000;
 constexpr uint32_t GenerationBits = 0x1FF << 9;
 constexpr int ScoreBias = 8190;
 
-TableEntry* BucketOf(Colour side, HashKey key) { return TranspositionTable[side & 1][key & IndexMask]; }
+TableEntry* BucketOf(Colour side, HashKey key) { return TableBucket(side, static_cast<uint32_t>(key & indexMask)); }
 
 bool Matches(const TableEntry& entry, HashKey key) {
   return ((entry.word0 ^ static_cast<uint32_t>(key)) & CheckedKeyLow) == 0 &&
@@ -40,7 +45,33 @@ bool Outranks(int depth, uint32_t bound, const TableEntry& entry) {
 
 }  // namespace
 
-void ClearTranspositionTable() { std::memset(TranspositionTable, 0, sizeof(TranspositionTable)); }
+TableEntry* TableBucket(Colour side, uint32_t index) {
+  return &table[(std::size_t{side & 1u} * bucketCount + index) * TableWays];
+}
+
+uint32_t TableBucketCount() { return bucketCount; }
+
+uint32_t TableBucketsForBytes(uint64_t bytes) {
+  const uint64_t fitting = std::bit_floor(std::max<uint64_t>(bytes / BytesPerBucketIndex, 1));
+  return static_cast<uint32_t>(std::clamp<uint64_t>(fitting, LeastTableBuckets, MostTableBuckets));
+}
+
+bool ResizeTranspositionTable(uint32_t buckets) {
+  buckets = std::clamp(std::bit_floor(std::max(buckets, 1u)), LeastTableBuckets, MostTableBuckets);
+  if (buckets != bucketCount) {
+    TableEntry* fresh = new (std::nothrow) TableEntry[std::size_t{2} * buckets * TableWays];
+    if (fresh == nullptr) return false;
+    table.reset(fresh);
+    bucketCount = buckets;
+    indexMask = buckets - 1;
+  }
+  ClearTranspositionTable();
+  return true;
+}
+
+void ClearTranspositionTable() {
+  std::memset(table.get(), 0, std::size_t{2} * bucketCount * TableWays * sizeof(TableEntry));
+}
 
 const TableEntry* ProbeTable(Colour side, HashKey key) {
   const TableEntry* bucket = BucketOf(side, key);

@@ -1,6 +1,8 @@
 // The transposition table: search results and book moves keyed by the position key and the side to move.
 #pragma once
 
+#include <cstddef>
+
 #include "position/Types.h"
 
 namespace zelkor {
@@ -24,10 +26,26 @@ struct TableEntry {
 };
 static_assert(sizeof(TableEntry) == 12);
 
+// Buckets per half of the table as the engine starts; "memory" may choose another power of two.
 inline constexpr int TableBuckets = 1 << 17;
 inline constexpr int TableWays = 3;
-extern TableEntry TranspositionTable[2][TableBuckets][TableWays];
+// One bucket index costs a bucket in each half.
+inline constexpr std::size_t BytesPerBucketIndex = 2 * TableWays * sizeof(TableEntry);
+inline constexpr uint32_t LeastTableBuckets = 1u << 10;
+inline constexpr uint32_t MostTableBuckets = 1u << 26;
 extern uint16_t tableGeneration;
+
+// The TableWays entries of a bucket; `index` below TableBucketCount().
+TableEntry* TableBucket(Colour side, uint32_t index);
+uint32_t TableBucketCount();
+
+// The largest power-of-two bucket count whose table fits in `bytes`, within the least and most sizes.
+uint32_t TableBucketsForBytes(uint64_t bytes);
+
+// Gives the table `buckets` per half (a power of two within the limits) and clears it. Only while no search
+// runs: the table is allocated here and nowhere else. False, with the table unchanged, when the memory
+// cannot be had.
+bool ResizeTranspositionTable(uint32_t buckets);
 
 void ClearTranspositionTable();
 const TableEntry* ProbeTable(Colour side, HashKey key);

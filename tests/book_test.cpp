@@ -153,10 +153,11 @@ class BookTest : public ::testing::Test {
   }
 
   static bool TableHasBookEntries() {
-    for (const auto& half : TranspositionTable) {
-      for (const auto& bucket : half) {
-        for (const TableEntry& entry : bucket) {
-          if (entry.move() != 0) return true;
+    for (const Colour side : {Black, White}) {
+      for (uint32_t index = 0; index < TableBucketCount(); ++index) {
+        const TableEntry* bucket = TableBucket(side, index);
+        for (int way = 0; way < TableWays; ++way) {
+          if (bucket[way].move() != 0) return true;
         }
       }
     }

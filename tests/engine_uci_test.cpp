@@ -123,6 +123,7 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
   const std::vector<std::string> expected = {
       std::string("id name Zelkor ") + zelkor::Version,
       "id author the Zelkor developers",
+      "option name Hash type spin default 9 min 1 max 4608",
       "option name Ponder type check default true",
       "option name OwnBook type check default true",
       "option name Clear Hash type button",
@@ -366,6 +367,10 @@ TEST_F(EngineUci, SetOptionCases) {
     const char* answer;  // the info string it draws, or empty for none
   };
   const Case cases[] = {
+      {"setoption name Hash value 1", ""},
+      {"setoption name hash value 20", ""},
+      {"setoption name Hash value 0", "info string option Hash: value not understood: 0"},
+      {"setoption name Hash value lots", "info string option Hash: value not understood: lots"},
       {"setoption name Ponder value false", ""},
       {"setoption name ponder value TRUE", ""},
       {"setoption name OwnBook value false", ""},
@@ -386,6 +391,13 @@ TEST_F(EngineUci, SetOptionCases) {
     expected.push_back("readyok");
     EXPECT_EQ(seen, expected);
   }
+  // 1 MB holds 2^13 buckets of 72 bytes per side, 20 MB 2^18; the refused values keep the last size.
+  std::string log = Log();
+  EXPECT_NE(log.find("-M: table buckets per side: 8192\n"), std::string::npos);
+  EXPECT_NE(log.find("-M: setoption Hash = lots\n-M: table buckets per side: 262144\n"), std::string::npos);
+  engine_->Send("position startpos moves e2e4\ngo depth 3\n");
+  std::vector<std::string> seen;
+  EXPECT_NE(BestMoveLine(seen), "<none>");
 }
 
 // With the book in the engine's folder, "go" from a book position answers at once with the book's move;

@@ -31,7 +31,7 @@ class TranspositionTableTest : public ::testing::Test {
   }
   void TearDown() override { tableGeneration = 1; }
 
-  static TableEntry* Slots(Colour side = White) { return TranspositionTable[side][Bucket]; }
+  static TableEntry* Slots(Colour side = White) { return TableBucket(side, Bucket); }
   static bool Holds(const TableEntry& entry, HashKey key, Move move) {
     return entry.move() == move && entry.keyLow() == ((key >> 16) & 0xFFFF) && entry.keyHigh == (key >> 32);
   }
@@ -235,6 +235,52 @@ TEST_F(TranspositionTableTest, SearchResultReplacesAMatchingBookEntry) {
   EXPECT_FALSE(IsBookEntry(*entry));
   EXPECT_EQ(entry->move(), MoveB);
   EXPECT_EQ(Slots(White)[0].word0, 0u);
+}
+
+TEST(TranspositionTableSize, LargestPowerOfTwoThatFits) {
+  constexpr uint64_t MB = 1 << 20;
+  struct Case {
+    uint64_t bytes;
+    uint32_t buckets;
+  };
+  const Case cases[] = {
+      {0, LeastTableBuckets},
+      {1 * MB, 1u << 13},                      // 72 bytes a bucket index: 589,824 bytes
+      {9 * MB, 1u << 17},                      // the start size fits exactly
+      {9 * MB - 1, 1u << 16},
+      {18 * MB, 1u << 18},
+      {64 * MB, 1u << 19},
+      {uint64_t{1} << 50, MostTableBuckets},
+  };
+  for (const Case& c : cases) {
+    const uint32_t buckets = TableBucketsForBytes(c.bytes);
+    EXPECT_EQ(buckets, c.buckets) << c.bytes;
+    if (c.bytes >= LeastTableBuckets * BytesPerBucketIndex) EXPECT_LE(buckets * BytesPerBucketIndex, c.bytes);
+  }
+}
+
+TEST(TranspositionTableSize, ResizedTableStoresClearsAndReturnsToTheStartSize) {
+  // Keys that share a bucket in the small table and not in the large one, and one beyond the small table's
+  // index bits.
+  constexpr HashKey Low = 0x1234567800000005ull, High = 0x1234567800040005ull;
+  for (const uint32_t buckets : {LeastTableBuckets, 1u << 18, static_cast<uint32_t>(TableBuckets)}) {
+    SCOPED_TRACE(buckets);
+    StoreEntry(White, Low, MoveA, 3, BoundExact, 10);
+    ASSERT_TRUE(ResizeTranspositionTable(buckets));
+    EXPECT_EQ(TableBucketCount(), buckets);
+    EXPECT_EQ(ProbeTable(White, Low), nullptr);  // cleared
+    StoreEntry(White, Low, MoveA, 3, BoundExact, 10);
+    StoreEntry(Black, High, MoveB, 4, BoundLower, -20);
+    ASSERT_NE(ProbeTable(White, Low), nullptr);
+    EXPECT_EQ(ProbeTable(White, Low)->move(), MoveA);
+    ASSERT_NE(ProbeTable(Black, High), nullptr);
+    EXPECT_EQ(ProbeTable(Black, High)->score(), -20);
+    EXPECT_EQ(ProbeTable(White, High), nullptr);
+    // The last bucket of each half is inside the table (the sanitizer build checks the bounds).
+    TableBucket(Black, buckets - 1)[TableWays - 1].word2 = 1;
+    TableBucket(White, buckets - 1)[TableWays - 1].word2 = 1;
+  }
+  ClearTranspositionTable();
 }
 
 }  // namespace
