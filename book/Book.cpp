@@ -101,10 +101,12 @@ bool ReplayBookLine(const Move* moves, int count) {
   return true;
 }
 
+bool IsBookStart() { return PositionKey == StartPositionKey(); }
+
 bool LoadBook(const char* fileName) { return LoadBook(fileName, static_cast<unsigned>(std::time(nullptr))); }
 
 bool LoadBook(const char* fileName, unsigned seed) {
-  if (PositionKey != StartPositionKey()) return false;
+  if (!IsBookStart()) return false;
   std::ifstream file(fileName, std::ios::binary);
   if (!file) return false;
 

@@ -12,6 +12,9 @@ inline constexpr int MaxBookLine = 64;
 // randomly chosen line last. True only when the chosen line was stored and the file was consistent.
 bool LoadBook(const char* fileName);
 
+// Whether the book has moves for the working position at all: only the start position begins its lines.
+bool IsBookStart();
+
 // The same with the line drawn from a generator seeded with `seed` instead of the time in seconds.
 bool LoadBook(const char* fileName, unsigned seed);
 

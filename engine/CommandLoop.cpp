@@ -1,12 +1,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "games/Convert.h"
 #include "notation/Notation.h"
+#include "platform/Console.h"
 #include "platform/Log.h"
+#include "platform/Version.h"
 #include "position/Position.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
@@ -22,9 +26,25 @@ namespace {
 
 InputReader input(stdin);
 char word[WordBufferSize];
+// The word in `word` was read while the engine thought and is still to be handled.
+bool wordPending = false;
+// Analysis mode: between "analyze" and "exit" every position is searched and no move is played.
+bool analysing = false;
 
 // "setboard" reads at most this much of its line, the line end included.
 constexpr std::size_t SetboardTextLimit = 254;
+
+// What the engine tells the interface it understands, between "done=0" and "done=1": pings, its name,
+// no interrupt signals (it reads its input while thinking), analysis, no "white"/"black", the memory for
+// its table, no node-rate time control.
+constexpr const char* Features[] = {"ping=1",     "sigint=0", "analyze=1", "colors=0",
+                                    "memory=1",   "nps=0"};
+
+// Words that do not need the engine's move at once: while it thinks they wait until the move is sent
+// ("ping" must be answered after it). Any other word makes the engine move now and is handled after.
+constexpr const char* WordsThatWait[] = {"ping", "post",   "nopost",   "easy",     "hard", "hint",
+                                         "time", "otim",   "computer", "name",     "rating", "random",
+                                         "draw", "accepted", "rejected", "ics"};
 
 constexpr const char* TestPositionText = "4rr2/5ppk/1n6/1pQ4p/p2P3P/2P4R/1q3PP1/R5K1 w - -";
 
@@ -39,6 +59,46 @@ void StopOnGameBoard() {
   TakeBackPonderMove();
 }
 
+// The same for commands that leave the game as it is being played: an engine that was waiting for the
+// opponent's move (or pondering on it) waits again afterwards.
+void StopKeepingTheGame() {
+  const uint32_t state = EngineState;
+  StopOnGameBoard();
+  if (state == Waiting || state == Pondering) EngineState = Waiting;
+}
+
+bool IsOneOf(const char* text, const char* const* first, const char* const* last) {
+  for (; first != last; ++first) {
+    if (std::strcmp(text, *first) == 0) return true;
+  }
+  return false;
+}
+
+// Reads the rest of the command's line, without its line end and the blanks around it.
+void ReadArguments(char* text, std::size_t capacity) {
+  input.ReadRestOfLine(text, capacity);
+  std::size_t length = std::strlen(text);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                        text[length - 1] == '\t')) {
+    text[--length] = '\0';
+  }
+  const std::size_t blanks = std::strspn(text, " \t");
+  std::memmove(text, text + blanks, length - blanks + 1);
+}
+
+InputVerdict WatchInputWhileThinking() {
+  if (!InputWaiting(stdin, 0)) return InputVerdict::None;
+  // The end of the input lets the engine move in its own time; the loop then ends.
+  if (!input.ReadWord(word)) return InputVerdict::KeepThinking;
+  if (std::strcmp(word, "?") == 0) {
+    LogLine("::cmd:: ", word);
+    return InputVerdict::MoveNow;
+  }
+  wordPending = true;
+  return IsOneOf(word, std::begin(WordsThatWait), std::end(WordsThatWait)) ? InputVerdict::KeepThinking
+                                                                          : InputVerdict::MoveNow;
+}
+
 void ReadTime() {
   int64_t clock, opponentClock;
   char opponentWord[WordBufferSize];
@@ -49,33 +109,103 @@ void ReadTime() {
 }
 
 void ReadLevel() {
-  int64_t moves, baseMinutes, increment;
-  if (!input.ReadNumber(moves)) return;
-  // The base time plays no part in the budget: the clock in "time" says all. A base such as "5:00" ends the
-  // numbers at its ':', and the increment is then kept.
-  bool complete = input.ReadNumber(baseMinutes) && input.ReadNumber(increment);
-  SetLevel(&moves, complete ? &increment : nullptr);
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  SetLevelFromText(text);
+}
+
+void ReadMoveTime() {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  SetMoveTimeFromText(text);
+}
+
+void ReadDepthLimit() {
+  int64_t depth;
+  if (input.ReadNumber(depth)) SetDepthLimit(depth);
+}
+
+void ReadMemory() {
+  int64_t megabytes;
+  if (!input.ReadNumber(megabytes)) return;
+  StopKeepingTheGame();
+  SetTableMemory(megabytes);
+}
+
+// Answered once every command before it has been handled; the number comes back as it was sent.
+void AnswerPing() {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  char line[WordBufferSize + 8];
+  std::snprintf(line, sizeof line, "pong %s\n", text);
+  Send(line);
+}
+
+// The interface's answers to the feature lines: nothing to do, but the named feature is no command.
+void ReadFeatureAnswer() {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  LogLine("-M: feature ", word, ": ", text);
+}
+
+// The move the engine expects from the side to move: the one it ponders on, or the table's move for the
+// game position when no search runs.
+void GiveHint() {
+  Move hint = ponderMove;
+  const uint32_t state = EngineState;
+  if (hint == 0 && positionReady && (state == Idle || state == Waiting)) {
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    if (entry != nullptr && IsLegalGameMove(entry->move())) hint = entry->move();
+  }
+  if (hint == 0) return;
+  char text[8];
+  MoveToText(text, hint);
+  char line[24];
+  std::snprintf(line, sizeof line, "Hint: %s\n", text);
+  Send(line);
+}
+
+void TakeBack(int count) {
+  StopKeepingTheGame();
+  if (positionReady) TakeBackGameMoves(count);
+}
+
+void HandleAnalyze() {
+  StopOnGameBoard();
+  analysing = true;
+}
+
+void HandleExit() {
+  if (!analysing) return;
+  analysing = false;
+  StopOnGameBoard();
 }
 
 void ReplyToMove() {
   if (!ReplyFromBook()) ReplyAfterSearch();
 }
 
-// The opponent's move (or any move in force mode).
+// The opponent's move (or any move in force mode or analysis).
 void HandleMove(Move move) {
   if (EngineState == Pondering && move == ponderMove) {
     ponderMove = 0;
+    RecordGameMove(move);
     LogLine("-GOOD PONDER");
     ReplyAfterSearch();
     return;
   }
   uint32_t state = EngineState;
-  if (state == Pondering) {
+  const bool ponderMiss = state == Pondering;
+  if (ponderMiss) {
     LogLine("-BAD PONDER");
     StopOnGameBoard();
     // The engine still answers the opponent, also when the move below turns out to be unplayable.
     state = Waiting;
     EngineState = Waiting;
+  } else if (state == Analysing) {
+    // Played like a move in force mode; the loop then analyses the new position.
+    StopOnGameBoard();
+    state = Idle;
   }
   if (!positionReady) {
     LogLine("-M: no position set up, move ignored: ", word);
@@ -89,10 +219,19 @@ void HandleMove(Move move) {
     return;
   }
   PlayGameMove(move);
-  if (state == Waiting) ReplyToMove();
+  // After a ponder miss the engine was searching, so it is out of the book: it searches at once.
+  if (ponderMiss) {
+    ReplyAfterSearch();
+  } else if (state == Waiting) {
+    ReplyToMove();
+  }
 }
 
 void HandleGo() {
+  if (analysing) {
+    LogLine("-M: go ignored in analysis");
+    return;
+  }
   StopOnGameBoard();
   if (!positionReady) {
     LogLine("-M: no position set up, go ignored");
@@ -101,9 +240,20 @@ void HandleGo() {
   ReplyToMove();
 }
 
+// Takes note of a setup for takebacks: the game starts at `text` when it was accepted.
+void NoteSetup(const char* text) {
+  if (positionReady) {
+    StartGameLine(text);
+  } else {
+    ForgetGameLine();
+  }
+}
+
 void HandleNew() {
   StopOnGameBoard();
   positionReady = SetupPosition(StartPositionText, true);
+  NoteSetup(StartPositionText);
+  SetDepthLimit(0);
   EngineState = Waiting;
 }
 
@@ -114,6 +264,7 @@ void HandleSetboard() {
   bool whole = input.ReadRestOfLine(text, sizeof text);
   LogLine("setboard ", text);
   positionReady = whole && SetupPosition(text, true);
+  NoteSetup(text);
   if (!positionReady) LogLine("-M: tellusererror Illegal position");
 }
 
@@ -131,6 +282,7 @@ void HandleSideToMove(Colour side) {
   SideToMove = side;
   PositionToFen(fen);
   positionReady = SetupBoard(fen);
+  NoteSetup(fen);
   if (!positionReady) LogLine("-M: tellusererror Illegal position");
 }
 
@@ -143,6 +295,7 @@ void HandleConversion(Conversion convert) {
   convert(first, second);
   // The conversion replayed its games on the working position: the game's board is gone.
   positionReady = false;
+  ForgetGameLine();
 }
 
 void ConvertPgnFileCounted(const char* pgnName, const char* gameName) {
@@ -154,7 +307,10 @@ void HandleTest() {
   StopOnGameBoard();
   movesPerPeriod = 1;
   incrementMs = 0;
+  fixedMoveMs = 0;
+  SetDepthLimit(0);
   positionReady = SetupPosition(TestPositionText, true);
+  NoteSetup(TestPositionText);
   EngineState = Waiting;
   ponderEnabled = false;
   // Practically unlimited: the search runs until it ends by itself.
@@ -190,6 +346,19 @@ bool RunCommand() {
          Send("Define __STAT\n");
        }},
       {"test", true, HandleTest},
+      {"ping", true, AnswerPing},
+      {"post", true, [] { postThinking = true; }},
+      {"nopost", true, [] { postThinking = false; }},
+      {"st", true, ReadMoveTime},
+      {"sd", true, ReadDepthLimit},
+      {"memory", true, ReadMemory},
+      {"undo", true, [] { TakeBack(1); }},
+      {"remove", true, [] { TakeBack(2); }},
+      {"hint", true, GiveHint},
+      {"analyze", true, HandleAnalyze},
+      {"exit", true, HandleExit},
+      {"accepted", true, ReadFeatureAnswer},
+      {"rejected", true, ReadFeatureAnswer},
   };
   for (const Command& command : Commands) {
     bool matches = command.wholeWord ? std::strcmp(word, command.name) == 0 : StartsWith(word, command.name);
@@ -213,6 +382,8 @@ bool EngineStartup() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fflush(nullptr);
 
+  // Unbuffered, so that what has arrived can be seen while the engine thinks.
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
   bool firstWord = input.ReadWord(word);
   if (firstWord && std::strcmp(word, "uci") == 0) {
     UciLoop();
@@ -220,10 +391,19 @@ bool EngineStartup() {
   }
   if (!firstWord || std::strncmp(word, "xboard", 6) != 0) {
     Send("Engine works only with xboard protocol ver. 2\n");
+    // A person at the console may have typed a command: it is handled first.
+    wordPending = word[0] != '\0';
   }
   Send("\n");
   Send("feature done=0\n");
   Send("feature setboard=1\n");
+  char line[64];
+  for (const char* feature : Features) {
+    std::snprintf(line, sizeof line, "feature %s\n", feature);
+    Send(line);
+  }
+  std::snprintf(line, sizeof line, "feature myname=\"Zelkor %s\"\n", Version);
+  Send(line);
 
   EngineState = Waiting;
   LaunchWorker();
@@ -235,11 +415,14 @@ bool EngineStartup() {
 
 void CommandLoop() {
   word[0] = '\0';
+  wordPending = false;
+  analysing = false;
   ponderEnabled = true;
   EngineState = Idle;
   if (!EngineStartup()) return;
+  inputWhileThinking = WatchInputWhileThinking;
   // The end of the input ends the engine as "quit" does.
-  while (input.ReadWord(word)) {
+  while (std::exchange(wordPending, false) || input.ReadWord(word)) {
     LogLine("::cmd:: ", word);
     if (StartsWith(word, "time")) {
       ReadTime();
@@ -247,12 +430,15 @@ void CommandLoop() {
     }
     Move move = ParseGameMove(word);
     uint32_t state = EngineState;
-    if (move != 0 && (state == Pondering || state == Waiting || state == Idle)) {
+    if (move != 0 && (state == Pondering || state == Waiting || state == Idle || state == Analysing)) {
       HandleMove(move);
-      continue;
+    } else if (!RunCommand()) {
+      break;
     }
-    if (!RunCommand()) break;
+    // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
+    if (analysing && positionReady && EngineState != Analysing) StartAnalysis();
   }
+  inputWhileThinking = nullptr;
   EndWorker();
 }
 

@@ -93,6 +93,17 @@ void EngineThread();
 // ---- Output to the interface (standard output, unbuffered). ----
 void Send(const char* text);
 
+// ---- Input while the engine thinks for its own move. ----
+enum class InputVerdict { None, KeepThinking, MoveNow };
+// Set by the protocol loop in use: looks whether input has arrived while the engine thinks for its own
+// move, reads what it needs of it and says whether the engine should move at once (None: nothing came).
+// Null: the input waits until the move has been sent.
+extern InputVerdict (*inputWhileThinking)();
+
+// Waits for the running search to end by itself, for at most `milliseconds`, watching the input; true when
+// the interface asked for the move at once.
+bool AwaitSearch(uint32_t milliseconds);
+
 // ---- Game moves and replies. ----
 // True when the move is among the side to move's moves and does not leave its king attacked. Only while the
 // worker is idle.
@@ -111,6 +122,32 @@ void ReplyAfterSearch();
 
 // Takes the pondering move back off the board if one is made; the worker must be idle.
 void TakeBackPonderMove();
+
+// Logs the game position's key in hexadecimal, high half first, after `prefix`.
+void LogGameKey(const char* prefix);
+
+// ---- The game's moves since its setup, for takebacks. Main thread only, the worker idle. ----
+// A new game from the accepted setup text; the moves played so far are forgotten.
+void StartGameLine(const char* text);
+// No game to take moves back in (after a failed setup or a conversion).
+void ForgetGameLine();
+// Called for every move of the game: PlayGameMove does it, and a ponder hit for the expected move.
+void RecordGameMove(Move move);
+int GameMovesPlayed();
+// Takes back the last `count` moves: the board, its key history and the game snapshot are as they were
+// before them, and the book is stored again when the game began at the start position. False, changing
+// nothing, when fewer moves were played.
+bool TakeBackGameMoves(int count);
+
+// ---- Analysis: a search without a move to play, restarted whenever the position changes. ----
+// Starts it on the game position (the worker idle).
+void StartAnalysis();
+
+// ---- Memory for the transposition table. ----
+// Sizes the table for a total of `megabytes` for the engine's tables (the worker idle); logs the size.
+void SetTableMemory(int64_t megabytes);
+// The megabytes that give the table `buckets` per half (UCI's "Hash" option reports its range so).
+int64_t TableMemoryMb(uint32_t buckets);
 
 // ---- The command loops. ----
 // The xboard handshake; false when the first word chose UCI instead and that session has already run.

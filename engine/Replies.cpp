@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/Engine.h"
+#include "eval/Evaluate.h"
 #include "movegen/Generate.h"
 #include "movegen/MoveList.h"
 #include "notation/Notation.h"
@@ -18,8 +19,17 @@ namespace zelkor {
 std::atomic<bool> ponderEnabled{true};
 std::atomic<Move> ponderMove{0};
 bool bookMovePlayed = false;
+InputVerdict (*inputWhileThinking)() = nullptr;
 
 namespace {
+
+// While the engine thinks, the input is looked at this often.
+constexpr uint32_t InputLookMs = 10;
+
+// The engine's tables besides the transposition table, counted against the interface's "memory".
+constexpr uint64_t OtherTablesBytes =
+    sizeof(PawnHashTable) + sizeof(MoveStack) + sizeof(FrameArray) + sizeof(HistoryTable) + sizeof(HistoryStack);
+constexpr uint64_t BytesPerMegabyte = 1 << 20;
 
 // The line for a search that found no move to play, by the side to move at the root.
 const char* RootResultLine(Move result, Colour side) {
@@ -47,7 +57,8 @@ void StartPondering() {
   EngineState = Pondering;
   ponderMove = expected;
   MakeMove(expected, *PonderFrame);
-  StartEngine(128);
+  SearchControl.everyIteration = false;
+  StartEngine(SearchDepth());
   char text[8];
   MoveToText(text, expected);
   LogLine("-ponder move: ", text);
@@ -114,11 +125,53 @@ bool PlayGameMove(Move move) {
   MakeMove(move, frame);
   RefreshGameSnapshot();
   std::memset(HistoryTable, 0, sizeof HistoryTable);
+  RecordGameMove(move);
+  LogGameKey("");
+  return true;
+}
+
+void LogGameKey(const char* prefix) {
   char key[24];
   std::snprintf(key, sizeof key, "%x %x", static_cast<unsigned>(PositionKey >> 32),
                 static_cast<unsigned>(PositionKey & 0xFFFFFFFFu));
-  LogLine(key);
-  return true;
+  LogLine(prefix, key);
+}
+
+bool AwaitSearch(uint32_t milliseconds) {
+  const uint32_t start = ProcessTicks();
+  bool watching = inputWhileThinking != nullptr;
+  for (;;) {
+    const uint32_t elapsed = ProcessTicks() - start;
+    if (elapsed >= milliseconds) return false;
+    const uint32_t left = milliseconds - elapsed;
+    if (WaitForEngineIdle(watching ? std::min(left, InputLookMs) : left)) return false;
+    if (!watching) continue;
+    switch (inputWhileThinking()) {
+      case InputVerdict::MoveNow: return true;
+      case InputVerdict::KeepThinking: watching = false; break;  // the rest waits until the move is sent
+      case InputVerdict::None: break;
+    }
+  }
+}
+
+void StartAnalysis() {
+  EngineState = Analysing;
+  SearchControl.everyIteration = true;
+  StartEngine(128);
+}
+
+int64_t TableMemoryMb(uint32_t buckets) {
+  const uint64_t bytes = uint64_t{buckets} * BytesPerBucketIndex + OtherTablesBytes;
+  return static_cast<int64_t>((bytes + BytesPerMegabyte - 1) / BytesPerMegabyte);
+}
+
+void SetTableMemory(int64_t megabytes) {
+  const uint64_t total = megabytes > 0 ? static_cast<uint64_t>(megabytes) * BytesPerMegabyte : 0;
+  const uint64_t forTable = total > OtherTablesBytes ? total - OtherTablesBytes : 0;
+  const bool resized = ResizeTranspositionTable(TableBucketsForBytes(forTable));
+  const uint64_t bytes = uint64_t{TableBucketCount()} * BytesPerBucketIndex;
+  LogLine("-M: memory ", megabytes, " MB: ", resized ? "" : "not available, kept ", TableBucketCount(),
+          " buckets, ", bytes, " bytes in the transposition table");
 }
 
 void TakeBackPonderMove() {
@@ -166,7 +219,8 @@ void ReplyAfterSearch() {
   bool ponderHit = EngineState == Pondering;
   if (!ponderHit) {
     EngineState = Thinking;
-    StartEngine(128);
+    SearchControl.everyIteration = false;
+    StartEngine(SearchDepth());
   }
   EngineState = Thinking;
   LogLine("M-WAIT ", ProcessTicks());
@@ -177,8 +231,12 @@ void ReplyAfterSearch() {
     uint32_t pondered = ProcessTicks() - searchStartTicks;
     wait = pondered < wait ? wait - pondered : 0;
   }
-  WaitForEngineIdle(std::min(wait, allowance.RemainingMs()));
-  StopEngineConditional(allowance);
+  if (AwaitSearch(std::min(wait, allowance.RemainingMs()))) {
+    LogLine("-M: move now");
+    StopEngine();
+  } else {
+    StopEngineConditional(allowance);
+  }
 
   MoveEntry result = RootResult();
   const char* line = RootResultLine(result.Move, SideToMove);

@@ -35,11 +35,6 @@ constexpr std::size_t FenSize = 128;
 // Plies since the last capture or pawn move, as a FEN may give them; anything beyond the fifty-move limit
 // stays beyond it.
 constexpr int64_t ReversibleCountCap = 1000;
-// The "Hash" option in megabytes: the table as the engine starts, and the largest it can take.
-constexpr uint64_t Megabyte = 1 << 20;
-constexpr uint64_t DefaultHashMb = TableBuckets * BytesPerBucketIndex / Megabyte;
-constexpr uint64_t LargestHashMb = MostTableBuckets * BytesPerBucketIndex / Megabyte;
-
 InputReader uciInput(stdin);
 char line[LineSize];
 
@@ -79,8 +74,9 @@ void SendHandshake() {
   Send(name);
   Send("id author the Zelkor developers\n");
   char hash[96];
-  std::snprintf(hash, sizeof hash, "option name Hash type spin default %llu min 1 max %llu\n",
-                static_cast<unsigned long long>(DefaultHashMb), static_cast<unsigned long long>(LargestHashMb));
+  std::snprintf(hash, sizeof hash, "option name Hash type spin default %lld min 1 max %lld\n",
+                static_cast<long long>(TableMemoryMb(TableBuckets)),
+                static_cast<long long>(TableMemoryMb(MostTableBuckets)));
   Send(hash);
   Send("option name Ponder type check default true\n");
   Send("option name OwnBook type check default true\n");
@@ -119,13 +115,9 @@ void HandleSetOption(char* cursor) {
   bool accepted = true;
   int64_t megabytes = 0;
   if (Equal(name, "Hash")) {
+    // The same sizing as xboard's "memory"; the book lived in the old table.
     accepted = ReadNumber(value, megabytes) && megabytes >= 1;
-    // The largest power-of-two table that fits, as for xboard's "memory"; the book lived in the old one.
-    uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(megabytes), LargestHashMb) * Megabyte;
-    if (accepted && !ResizeTranspositionTable(TableBucketsForBytes(bytes))) {
-      SendInfoString("Hash: not enough memory, the table keeps its size");
-    }
-    LogLine("-M: table buckets per side: ", TableBucketCount());
+    if (accepted) SetTableMemory(megabytes);
     newGamePending = true;
   } else if (Equal(name, "Ponder")) {
     accepted = ReadCheck(value, uciPonder);

@@ -24,7 +24,10 @@ bool SetupPosition(const char* text, bool useBook) {
   ClearKillers();
   ClearPawnHashTable();
 
-  if (useBook && !LoadBook(BookFileName)) {
+  // Only a book that fails to load is an error worth a dialog; a position it has no lines for is not.
+  if (useBook && !IsBookStart()) {
+    LogLine("-\tno book moves for this position");
+  } else if (useBook && !LoadBook(BookFileName)) {
     std::fputs("tellusererror BOOK ERROR!\n", stdout);
     std::fflush(stdout);
     LogLine("-\ttellusererror BOOK ERROR!");

@@ -407,14 +407,19 @@ TEST_F(BookTest, SetupClearsThePreviousGame) {
 
 TEST_F(BookTest, SetupReportsABookThatDoesNotLoad) {
   ReopenLog("setup.log");
-  // No book file in the folder, then a position other than the start: both are reported, both succeed.
-  for (const char* text : {StartPositionText, "4k3/8/8/8/8/8/8/4K3 w - -"}) {
+  // No book file in the folder: reported to the person at the interface. A position other than the start
+  // has no book moves, which is no error: only the log says so. Both setups succeed.
+  struct Case {
+    const char* text;
+    const char* told;
+  };
+  for (const Case c : {Case{StartPositionText, "tellusererror BOOK ERROR!\n"}, Case{"4k3/8/8/8/8/8/8/4K3 w - -", ""}}) {
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(SetupPosition(text, true));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "tellusererror BOOK ERROR!\n");
+    EXPECT_TRUE(SetupPosition(c.text, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.told) << c.text;
   }
   ReopenLog("Zelkor.log");
-  EXPECT_EQ(ReadFile("setup.log"), "-\ttellusererror BOOK ERROR!\n-\ttellusererror BOOK ERROR!\n");
+  EXPECT_EQ(ReadFile("setup.log"), "-\ttellusererror BOOK ERROR!\n-\tno book moves for this position\n");
 
   // Not asked for the book: nothing said.
   ::testing::internal::CaptureStdout();

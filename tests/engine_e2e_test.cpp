@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Version.h"
 #include "support/EngineProcess.h"
 #include "support/Referee.h"
 
@@ -25,6 +26,21 @@ constexpr const char* MiddlegameText = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/
 constexpr int ReplyMs = 10000;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The handshake as the interface sees it: "done=0" first, "done=1" last, the features between.
+std::vector<std::string> HandshakeLines() {
+  return {"",
+          "feature done=0",
+          "feature setboard=1",
+          "feature ping=1",
+          "feature sigint=0",
+          "feature analyze=1",
+          "feature colors=0",
+          "feature memory=1",
+          "feature nps=0",
+          std::string("feature myname=\"Zelkor ") + zelkor::Version + "\"",
+          "feature done=1"};
+}
 
 bool IsResultLine(const std::string& line) {
   return StartsWith(line, "1-0 ") || StartsWith(line, "0-1 ") || StartsWith(line, "1/2-1/2 ");
@@ -122,12 +138,13 @@ class EngineE2E : public ::testing::Test {
 
 TEST_F(EngineE2E, HandshakeLinesAreExact) {
   engine_->Send("xboard\nprotover 2\n");
-  for (const char* expected : {"", "feature done=0", "feature setboard=1", "feature done=1"}) {
+  for (const std::string& expected : HandshakeLines()) {
     std::optional<std::string> line = engine_->ReadLine(ReplyMs);
     ASSERT_TRUE(line.has_value()) << expected;
     EXPECT_EQ(*line, expected);
   }
-  engine_->Send("accepted setboard\naccepted done\nquit\n");
+  // The interface's answers name features, not commands: "accepted analyze" starts no analysis.
+  engine_->Send("accepted setboard\naccepted ping\naccepted analyze\nrejected memory\naccepted done\nquit\n");
   ExpectCleanExit(ReplyMs);
   EXPECT_FALSE(engine_->ReadLine(100).has_value());
 }
@@ -135,12 +152,23 @@ TEST_F(EngineE2E, HandshakeLinesAreExact) {
 TEST_F(EngineE2E, OtherFirstWordIsToldAboutTheProtocol) {
   // "uci" chooses the UCI loop (tests/engine_uci_test.cpp); any other word gets the xboard loop's message.
   engine_->Send("winboard\n");
-  for (const char* expected : {"Engine works only with xboard protocol ver. 2", "", "feature done=0",
-                               "feature setboard=1", "feature done=1"}) {
-    std::optional<std::string> line = engine_->ReadLine(ReplyMs);
-    ASSERT_TRUE(line.has_value()) << expected;
-    EXPECT_EQ(*line, expected);
+  std::vector<std::string> expected = HandshakeLines();
+  expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
+  for (const std::string& line : expected) {
+    EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
   }
+}
+
+TEST_F(EngineE2E, FirstWordTypedAtTheConsoleIsHandledAsACommand) {
+  // A person starting the engine in a terminal types a command straight away: it is not swallowed.
+  engine_->Send("benchmark\n");
+  std::vector<std::string> expected = HandshakeLines();
+  expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
+  expected.push_back("Define __STAT");
+  for (const std::string& line : expected) {
+    EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
+  }
+  EXPECT_NE(Log().find("::cmd:: benchmark"), std::string::npos);
 }
 
 TEST_F(EngineE2E, BenchmarkPrintsOnlyItsLine) {

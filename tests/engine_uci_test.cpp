@@ -123,7 +123,7 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
   const std::vector<std::string> expected = {
       std::string("id name Zelkor ") + zelkor::Version,
       "id author the Zelkor developers",
-      "option name Hash type spin default 9 min 1 max 4608",
+      "option name Hash type spin default 14 min 1 max 4613",
       "option name Ponder type check default true",
       "option name OwnBook type check default true",
       "option name Clear Hash type button",
@@ -368,7 +368,7 @@ TEST_F(EngineUci, SetOptionCases) {
   };
   const Case cases[] = {
       {"setoption name Hash value 1", ""},
-      {"setoption name hash value 20", ""},
+      {"setoption name hash value 14", ""},
       {"setoption name Hash value 0", "info string option Hash: value not understood: 0"},
       {"setoption name Hash value lots", "info string option Hash: value not understood: lots"},
       {"setoption name Ponder value false", ""},
@@ -391,10 +391,12 @@ TEST_F(EngineUci, SetOptionCases) {
     expected.push_back("readyok");
     EXPECT_EQ(seen, expected);
   }
-  // 1 MB holds 2^13 buckets of 72 bytes per side, 20 MB 2^18; the refused values keep the last size.
+  // The default of the handshake gives the table the engine starts with (2^17 buckets of 72 bytes a side);
+  // 1 MB the smallest table; the refused values change nothing.
   std::string log = Log();
-  EXPECT_NE(log.find("-M: table buckets per side: 8192\n"), std::string::npos);
-  EXPECT_NE(log.find("-M: setoption Hash = lots\n-M: table buckets per side: 262144\n"), std::string::npos);
+  EXPECT_NE(log.find("-M: memory 1 MB: 1024 buckets"), std::string::npos);
+  EXPECT_NE(log.find("-M: memory 14 MB: 131072 buckets"), std::string::npos);
+  EXPECT_EQ(log.find("-M: memory 0"), std::string::npos);
   engine_->Send("position startpos moves e2e4\ngo depth 3\n");
   std::vector<std::string> seen;
   EXPECT_NE(BestMoveLine(seen), "<none>");
