@@ -176,12 +176,20 @@ bool ContinuesWith(const char* longer, const char* shorter, std::size_t& length)
                                                        length == 0);
 }
 
-// Sets the board up from `base`: as a new game (caches cleared, the book loaded for the start position)
-// or, within the same game, the board alone so that the table keeps what the engine has learnt.
-bool SetUpBase(const char* base, bool fromStart, int64_t reversibleCount) {
+// Sets the board up from `base`: as a new game (caches cleared, the book loaded when the position begins
+// its lines) or, within the same game, the board alone so that the table keeps what the engine has learnt.
+bool SetUpBase(const char* base, int64_t reversibleCount) {
   bool sameGame = !newGamePending && std::strcmp(base, lastBase) == 0;
-  bool ready = sameGame ? SetupBoard(base) : SetupPosition(base, uciOwnBook && fromStart);
-  if (!ready) return false;
+  if (sameGame) {
+    if (!SetupBoard(base)) return false;
+  } else {
+    // The book is loaded here rather than by the setup, so that a failure is told the UCI way.
+    if (!SetupPosition(base, false)) return false;
+    if (uciOwnBook && IsBookStart() && !LoadBook(BookFileName)) {
+      SendInfoString("book error: Zelkor.book is missing, unreadable or damaged");
+      LogLine("-\tbook error");
+    }
+  }
   newGamePending = false;
   int64_t count = std::clamp<int64_t>(reversibleCount, 0, ReversibleCountCap);
   HistoryTop->ReversibleCount = static_cast<uint16_t>(count);
@@ -191,12 +199,10 @@ bool SetUpBase(const char* base, bool fromStart, int64_t reversibleCount) {
 void HandlePosition(char* cursor) {
   FinishGo();
   char base[FenSize] = "";
-  bool fromStart = false;
   int64_t reversibleCount = 0;
   char* word = NextWord(cursor);
   if (word != nullptr && Equal(word, "startpos")) {
     std::strcpy(base, StartPositionText);
-    fromStart = true;
     word = NextWord(cursor);
   } else if (word != nullptr && Equal(word, "fen")) {
     int field = 0;
@@ -230,7 +236,7 @@ void HandlePosition(char* cursor) {
                    ContinuesWith(moves, lastMoves, played);
   if (continues) {
     positionReady = PlayMoves(moves + played);
-  } else if (base[0] == '\0' || !SetUpBase(base, fromStart, reversibleCount)) {
+  } else if (base[0] == '\0' || !SetUpBase(base, reversibleCount)) {
     SendInfoString("bad position: the FEN cannot be read or is not a legal position");
     LogLine("-M: tellusererror Illegal position");
     positionReady = false;
