@@ -75,20 +75,14 @@ uint64_t NodesPerSecond(uint32_t nodes, uint32_t elapsed) {
   return uint64_t{nodes} * 1000 / std::max<uint32_t>(elapsed, 1);
 }
 
-// The UCI thinking line, written by the worker after each iteration; the closing line carries only the
-// totals.
-void WriteUciThinking(const ThinkingReport& report, bool closing) {
+// The UCI thinking line, written by the worker after each iteration and once more, as the search's
+// summary, before its "bestmove".
+void WriteUciThinking(const ThinkingReport& report) {
   const int score = report.score;
   const uint32_t nodes = report.nodes;
   char line[PvTextSize + 160];
   uint32_t elapsed = ElapsedMs();
   uint64_t nps = NodesPerSecond(nodes, elapsed);
-  if (closing) {
-    std::snprintf(line, sizeof line, "info nodes %u nps %llu time %u\n", nodes,
-                  static_cast<unsigned long long>(nps), elapsed);
-    Send(line);
-    return;
-  }
   char scoreText[24];
   if (score >= MateBound) {
     std::snprintf(scoreText, sizeof scoreText, "mate %d", (MateScore - score + 1) / 2);

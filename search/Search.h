@@ -31,10 +31,9 @@ inline PlyFrame* const RootFrame = &FrameArray[1];
 inline constexpr int MaxPvMoves = 128;
 inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
 
-// A front end's own thinking line (the UCI loop's); `closing` marks the line written once more after the
-// last iteration.
+// A front end's own thinking line (the UCI loop's).
 struct ThinkingReport;
-using ThinkingWriter = void (*)(const ThinkingReport& report, bool closing);
+using ThinkingWriter = void (*)(const ThinkingReport& report);
 
 struct SearchControlRecord {
   int32_t checkCount[2];

@@ -31,13 +31,13 @@ bool IsMateScore(int score, int depth) { return score <= depth - MateScore || sc
 // while the interface asked for them.
 bool PrintsThinking(uint32_t state) { return state != Pondering && postThinking.load(std::memory_order_relaxed); }
 
-// The line of one iteration, or the closing one, through the front end's writer or in the xboard format.
-void PrintThinking(int depth, int score, bool closing) {
+// A thinking line through the front end's writer, or in the xboard format.
+void PrintThinking(int depth, int score) {
   SearchControlRecord& control = SearchControl;
   const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
   const ThinkingReport report{depth, score, centiseconds, control.nodeCount, control.pvText};
   if (control.thinkingWriter != nullptr) {
-    control.thinkingWriter(report, closing);
+    control.thinkingWriter(report);
   } else {
     WriteThinkingLine(control.thinkingOutput, report);
   }
@@ -149,7 +149,7 @@ Move Think() {
       if (state == Pondering) LogText("-PONDER:");
       ReadPrincipalVariation(control.pvText, depth);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
-      if (PrintsThinking(state)) PrintThinking(depth, score, false);
+      if (PrintsThinking(state)) PrintThinking(depth, score);
     }
     resultMove = RootResult().Move;
     resultScore = RootResult().Score;
@@ -173,7 +173,7 @@ Move Think() {
 
   if (PrintsThinking(EngineState.load(std::memory_order_relaxed))) {
     ReadPrincipalVariation(control.pvText, completedDepth);
-    PrintThinking(completedDepth, resultScore, true);
+    PrintThinking(completedDepth, resultScore);
   }
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;

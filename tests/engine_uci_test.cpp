@@ -168,19 +168,18 @@ TEST_F(EngineUci, EveryGoFormEndsInOneLegalBestMove) {
     std::vector<long long> depths;
     long long closingNodes = -1;
     for (const std::string& line : seen) {
-      if (IsDepthInfo(line)) {
-        depths.push_back(InfoValue(line, "depth"));
-        EXPECT_GE(InfoValue(line, "nodes"), 0) << line;
-        EXPECT_GE(InfoValue(line, "time"), 0) << line;
-        EXPECT_GE(InfoValue(line, "nps"), 0) << line;
-        EXPECT_FALSE(Variation(line).empty()) << line;
-      } else if (StartsWith(line, "info nodes ")) {
-        closingNodes = InfoValue(line, "nodes");
-      }
+      if (!IsDepthInfo(line)) continue;
+      depths.push_back(InfoValue(line, "depth"));
+      closingNodes = InfoValue(line, "nodes");
+      EXPECT_GE(InfoValue(line, "time"), 0) << line;
+      EXPECT_GE(InfoValue(line, "nps"), 0) << line;
+      EXPECT_FALSE(Variation(line).empty()) << line;
     }
-    ASSERT_FALSE(depths.empty());
+    // One line per iteration from depth 1, then the summary line of the last completed one.
+    ASSERT_GE(depths.size(), 2u);
     EXPECT_EQ(depths.front(), 1);
-    for (std::size_t i = 1; i < depths.size(); ++i) EXPECT_EQ(depths[i], depths[i - 1] + 1);
+    for (std::size_t i = 1; i + 1 < depths.size(); ++i) EXPECT_EQ(depths[i], depths[i - 1] + 1);
+    EXPECT_EQ(depths.back(), depths[depths.size() - 2]);
     if (test.maxDepth > 0) {
       EXPECT_LE(depths.back(), test.maxDepth);
     }
