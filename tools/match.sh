@@ -123,7 +123,7 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
       token = substr(text, RSTART, RLENGTH)
       text = substr(text, RSTART + RLENGTH)
       if (token ~ /^\{/) {
-        if (byZelkorMove && token ~ /^\{[-+]?[#0-9.]+\/[0-9]+ /) ++commented
+        if (byZelkorMove && token ~ /^\{[-+]?[#0-9.]+\/[0-9]+[ }]/) ++commented
         byZelkorMove = 0
         continue
       }
