@@ -44,7 +44,7 @@ GoOrder order;
 Event goEvent(false);       // a search to see through; also wakes the thread to end
 Event releaseEvent(false);  // "stop" or "ponderhit" during a hold
 Event idleEvent(true);      // set while no "go" is running
-std::atomic<bool> goRunning{false};
+bool goRunning = false;  // main thread only: a "go" was started and has not been finished yet
 std::atomic<bool> stopAsked{false};
 std::atomic<bool> released{false};
 std::atomic<uint32_t> ponderHitTicks{0};
@@ -205,11 +205,22 @@ void EndSearch() {
   }
 }
 
+// A ponder search that ended by itself (a mate found) printed nothing: after the ponder hit its result is
+// reported here, so that the move still comes with its line.
+void ReportSearchEndedWhilePondering() {
+  SearchControlRecord& control = SearchControl;
+  int depth = static_cast<int>(control.iterationDepth);
+  ReadPrincipalVariation(control.pvText, depth);
+  WriteUciThinking({depth, RootResult().Score, 0, control.nodeCount, control.pvText});
+}
+
 void SeeGoThrough() {
   if (order.hold) {
     while (!released) releaseEvent.Wait();
   }
+  bool endedWhilePondering = order.ponder && !stopAsked && order.bookMove == 0 && WaitForEngineIdle(0);
   if (order.bookMove == 0) EndSearch();
+  if (endedWhilePondering) ReportSearchEndedWhilePondering();
   SendBestMove();
 }
 
@@ -218,7 +229,6 @@ void ReplyThread() {
     goEvent.Wait();
     if (repliesEnding) return;
     SeeGoThrough();
-    goRunning = false;
     idleEvent.Set();
   }
 }
@@ -282,6 +292,7 @@ void FinishGo() {
   released = true;
   releaseEvent.Set();
   idleEvent.Wait();
+  goRunning = false;
 }
 
 void PonderHit() {

@@ -260,6 +260,10 @@ TEST_F(EngineUci, PonderSearchWaitsForPonderHitOrStop) {
     std::vector<std::string> seen;
     std::string best = BestMoveLine(seen);
     ASSERT_TRUE(IsBestMove(best));
+    // After a ponder hit the move comes with its thinking line, also when the search had already ended.
+    if (std::string(test.release) == "ponderhit") {
+      EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), IsDepthInfo));
+    }
     if (test.expected[0] != '\0') {
       EXPECT_EQ(MoveOf(best), test.expected);
     }
@@ -338,7 +342,8 @@ TEST_F(EngineUci, LongMoveListsWork) {
   engine_->Send("position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8\ngo depth 3\n");
   Referee start(StartText);
   EXPECT_TRUE(start.Play(MoveOf(BestMoveLine(seen))));
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "info string the position is drawn by repetition"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "info string the position is drawn by repetition"),
+            seen.end());
 
   std::string tooLong = "position startpos moves";
   for (int i = 0; i < 4000; ++i) tooLong += " g1f3 g8f6 f3g1 f6g8";
@@ -434,6 +439,20 @@ TEST_F(EngineUci, OwnBookAnswersFromTheBook) {
     }
   }
   EXPECT_NE(Log().find("-M: move(book): c7c5"), std::string::npos);
+}
+
+// Without a book in the engine's folder the start position is searched, and the interface is told in the
+// UCI way, never with an xboard line.
+TEST_F(EngineUci, AMissingBookIsToldAsAnInfoString) {
+  Handshake();
+  std::vector<std::string> seen;
+  engine_->Send("position startpos\ngo depth 2\n");
+  std::string best = MoveOf(BestMoveLine(seen));
+  const std::string message = "info string book error: Zelkor.book is missing, unreadable or damaged";
+  EXPECT_NE(std::find(seen.begin(), seen.end(), message), seen.end());
+  for (const std::string& line : seen) EXPECT_TRUE(StartsWith(line, "info ") || IsBestMove(line)) << line;
+  Referee referee(StartText);
+  EXPECT_TRUE(referee.Play(best)) << best;
 }
 
 // The end of the input ends the engine as "quit" does, also in the middle of a search or a ponder search.
