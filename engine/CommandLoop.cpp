@@ -40,11 +40,14 @@ constexpr std::size_t SetboardTextLimit = 254;
 constexpr const char* Features[] = {"ping=1",     "sigint=0", "analyze=1", "colors=0",
                                     "memory=1",   "nps=0"};
 
-// Words that do not need the engine's move at once: while it thinks they wait until the move is sent
-// ("ping" must be answered after it). Any other word makes the engine move now and is handled after.
-constexpr const char* WordsThatWait[] = {"ping", "post",   "nopost",   "easy",     "hard", "hint",
-                                         "time", "otim",   "computer", "name",     "rating", "random",
-                                         "draw", "accepted", "rejected", "ics"};
+// Words that do not need the engine's move at once: while it thinks they wait until the move is sent. Any
+// other word makes the engine move now and is handled after.
+constexpr const char* WordsThatWait[] = {"hint", "time",   "otim",  "computer", "name",     "rating",
+                                         "random", "draw", "accepted", "rejected", "ics"};
+
+// A "ping" read while the engine thinks: answered right after its move, so that the pong follows it.
+char deferredPong[WordBufferSize + 8];
+bool pongDeferred = false;
 
 constexpr const char* TestPositionText = "4rr2/5ppk/1n6/1pQ4p/p2P3P/2P4R/1q3PP1/R5K1 w - -";
 
@@ -86,13 +89,37 @@ void ReadArguments(char* text, std::size_t capacity) {
   std::memmove(text, text + blanks, length - blanks + 1);
 }
 
+bool RunCommand();
+
+void FormatPong(char* line, std::size_t capacity) {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  std::snprintf(line, capacity, "pong %s\n", text);
+}
+
+void SendDeferredPong() {
+  if (!std::exchange(pongDeferred, false)) return;
+  Send(deferredPong);
+}
+
 InputVerdict WatchInputWhileThinking() {
   if (!InputWaiting(stdin, 0)) return InputVerdict::None;
   // The end of the input lets the engine move in its own time; the loop then ends.
   if (!input.ReadWord(word)) return InputVerdict::KeepThinking;
-  if (std::strcmp(word, "?") == 0) {
+  const bool handledHere = std::strcmp(word, "?") == 0 || std::strcmp(word, "post") == 0 ||
+                           std::strcmp(word, "nopost") == 0 || std::strcmp(word, "easy") == 0 ||
+                           std::strcmp(word, "hard") == 0 || (std::strcmp(word, "ping") == 0 && !pongDeferred);
+  if (handledHere) {
     LogLine("::cmd:: ", word);
-    return InputVerdict::MoveNow;
+    if (std::strcmp(word, "?") == 0) return InputVerdict::MoveNow;
+    if (std::strcmp(word, "ping") == 0) {
+      FormatPong(deferredPong, sizeof deferredPong);
+      pongDeferred = true;
+    } else {
+      // Switches the worker reads as they change.
+      RunCommand();
+    }
+    return InputVerdict::None;
   }
   wordPending = true;
   return IsOneOf(word, std::begin(WordsThatWait), std::end(WordsThatWait)) ? InputVerdict::KeepThinking
@@ -134,10 +161,8 @@ void ReadMemory() {
 
 // Answered once every command before it has been handled; the number comes back as it was sent.
 void AnswerPing() {
-  char text[WordBufferSize];
-  ReadArguments(text, sizeof text);
   char line[WordBufferSize + 8];
-  std::snprintf(line, sizeof line, "pong %s\n", text);
+  FormatPong(line, sizeof line);
   Send(line);
 }
 
@@ -435,10 +460,12 @@ void CommandLoop() {
     } else if (!RunCommand()) {
       break;
     }
+    SendDeferredPong();
     // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
     if (analysing && positionReady && EngineState != Analysing) StartAnalysis();
   }
   inputWhileThinking = nullptr;
+  SendDeferredPong();
   EndWorker();
 }
 

@@ -237,6 +237,7 @@ void ReplyAfterSearch() {
   } else {
     StopEngineConditional(allowance);
   }
+  if (ponderHit) ShowKeptThinking();
 
   MoveEntry result = RootResult();
   const char* line = RootResultLine(result.Move, SideToMove);

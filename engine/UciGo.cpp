@@ -205,22 +205,15 @@ void EndSearch() {
   }
 }
 
-// A ponder search that ended by itself (a mate found) printed nothing: after the ponder hit its result is
-// reported here, so that the move still comes with its line.
-void ReportSearchEndedWhilePondering() {
-  SearchControlRecord& control = SearchControl;
-  int depth = static_cast<int>(control.iterationDepth);
-  ReadPrincipalVariation(control.pvText, depth);
-  WriteUciThinking({depth, RootResult().Score, 0, control.nodeCount, control.pvText});
-}
-
 void SeeGoThrough() {
   if (order.hold) {
     while (!released) releaseEvent.Wait();
   }
-  bool endedWhilePondering = order.ponder && !stopAsked && order.bookMove == 0 && WaitForEngineIdle(0);
-  if (order.bookMove == 0) EndSearch();
-  if (endedWhilePondering) ReportSearchEndedWhilePondering();
+  if (order.bookMove == 0) {
+    EndSearch();
+    // A ponder search that ended by itself (a mate found) held its line back: it goes out with the move.
+    if (order.ponder && !stopAsked) ShowKeptThinking();
+  }
   SendBestMove();
 }
 

@@ -31,8 +31,16 @@ inline PlyFrame* const RootFrame = &FrameArray[1];
 inline constexpr int MaxPvMoves = 128;
 inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
 
+// One iteration's result as the thinking output reports it.
+struct ThinkingReport {
+  int depth;
+  int score;              // search score, from the side to move's point of view
+  uint32_t centiseconds;  // since the search started
+  uint32_t nodes;
+  const char* variation;
+};
+
 // A front end's own thinking line (the UCI loop's).
-struct ThinkingReport;
 using ThinkingWriter = void (*)(const ThinkingReport& report);
 
 struct SearchControlRecord {
@@ -46,6 +54,8 @@ struct SearchControlRecord {
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
   uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
   bool everyIteration = false;         // iterations from depth 1, each one reported (analysis, UCI)
+  ThinkingReport finalReport;          // the last line of the last Think, its variation in pvText
+  bool finalPrinted;                   // whether that line went out (not while pondering)
   ThinkingWriter thinkingWriter = nullptr;      // set: lines go through it instead of thinkingOutput
   std::atomic<uint32_t> nodeLimit{UINT32_MAX};  // the search stops once it has made this many moves
 };
@@ -75,14 +85,6 @@ constexpr int NullMoveReduction(int depth, int pieceMaterial) {
 // Scores this close to MateScore are mates: the distance is the ply of the mate.
 inline constexpr int MateBound = MateScore - MaxPly;
 
-// One iteration's result as the thinking output reports it.
-struct ThinkingReport {
-  int depth;
-  int score;              // search score, from the side to move's point of view
-  uint32_t centiseconds;  // since the search started
-  uint32_t nodes;
-  const char* variation;
-};
 
 // The score as the interface reads it: centipawns, a mate in N moves as 100000 + N, mated in N as
 // -100000 - N (N = 0: the side to move is mated on the board).
@@ -94,6 +96,11 @@ constexpr int InterfaceScore(int score) {
 
 // One thinking line, "ply score time nodes pv" with integers only. Nothing when out is null.
 void WriteThinkingLine(std::FILE* out, const ThinkingReport& report);
+
+// After a ponder hit: the final line of a pondering search that had ended before the hit, which pondering
+// kept back, now that the search counts as the engine's own (when the interface wants thinking lines).
+// Only while the worker is idle.
+void ShowKeptThinking();
 
 // The root result: the first entry of the root move list.
 inline MoveEntry& RootResult() { return MoveStack[0]; }

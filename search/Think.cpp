@@ -32,15 +32,19 @@ bool IsMateScore(int score, int depth) { return score <= depth - MateScore || sc
 bool PrintsThinking(uint32_t state) { return state != Pondering && postThinking.load(std::memory_order_relaxed); }
 
 // A thinking line through the front end's writer, or in the xboard format.
-void PrintThinking(int depth, int score) {
+void WriteReport(const ThinkingReport& report) {
   SearchControlRecord& control = SearchControl;
-  const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
-  const ThinkingReport report{depth, score, centiseconds, control.nodeCount, control.pvText};
   if (control.thinkingWriter != nullptr) {
     control.thinkingWriter(report);
   } else {
     WriteThinkingLine(control.thinkingOutput, report);
   }
+}
+
+void PrintThinking(int depth, int score) {
+  SearchControlRecord& control = SearchControl;
+  const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
+  WriteReport({depth, score, centiseconds, control.nodeCount, control.pvText});
 }
 
 // Log lines are formatted into fixed buffers: the search allocates nothing.
@@ -60,10 +64,18 @@ void WriteThinkingLine(std::FILE* out, const ThinkingReport& report) {
   std::fflush(out);
 }
 
+void ShowKeptThinking() {
+  SearchControlRecord& control = SearchControl;
+  if (control.finalPrinted || !postThinking.load(std::memory_order_relaxed)) return;
+  control.finalPrinted = true;
+  WriteReport(control.finalReport);
+}
+
 Move Think() {
   SearchControlRecord& control = SearchControl;
   if (const Move draw = DrawResult(2); draw != 0) {
     RootResult() = MoveEntry{0, draw};
+    control.finalPrinted = true;  // nothing was searched, nothing is shown
     return draw;
   }
   control.currentFrame = RootFrame;
@@ -171,10 +183,11 @@ Move Think() {
     LogText(MissingRootEntryBanner);
   }
 
-  if (PrintsThinking(EngineState.load(std::memory_order_relaxed))) {
-    ReadPrincipalVariation(control.pvText, completedDepth);
-    PrintThinking(completedDepth, resultScore);
-  }
+  ReadPrincipalVariation(control.pvText, completedDepth);
+  control.finalReport = {completedDepth, resultScore, (ProcessTicks() - control.startTicks) / 10, control.nodeCount,
+                         control.pvText};
+  control.finalPrinted = PrintsThinking(EngineState.load(std::memory_order_relaxed));
+  if (control.finalPrinted) WriteReport(control.finalReport);
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;
 }

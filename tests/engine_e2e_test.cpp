@@ -10,129 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Version.h"
-#include "support/EngineProcess.h"
+#include "support/EngineSession.h"
 #include "support/Referee.h"
 
 using namespace zelkor::testing;
 
 namespace {
 
-constexpr const char* StartText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-// A quiet middlegame, out of any book, with many reasonable moves on both sides.
-constexpr const char* MiddlegameText = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -";
-
-// Generous: the sanitizer builds search far slower, and the machine is shared.
-constexpr int ReplyMs = 10000;
-
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The handshake as the interface sees it: "done=0" first, "done=1" last, the features between.
-std::vector<std::string> HandshakeLines() {
-  return {"",
-          "feature done=0",
-          "feature setboard=1",
-          "feature ping=1",
-          "feature sigint=0",
-          "feature analyze=1",
-          "feature colors=0",
-          "feature memory=1",
-          "feature nps=0",
-          std::string("feature myname=\"Zelkor ") + zelkor::Version + "\"",
-          "feature done=1"};
-}
-
-bool IsResultLine(const std::string& line) {
-  return StartsWith(line, "1-0 ") || StartsWith(line, "0-1 ") || StartsWith(line, "1/2-1/2 ");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class EngineE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = MakeTemporaryDirectory("engine-e2e");
-    engine_ = std::make_unique<EngineProcess>(ZELKOR_ENGINE_BINARY, std::vector<std::string>{}, directory_);
-  }
-
-  void TearDown() override {
-    if (!exitChecked_) {
-      engine_->Send("quit\n");
-      ExpectCleanExit(10000);
-    }
-    std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    RemoveDirectoryOfPassedTest(directory_);
-  }
-
-  void ExpectCleanExit(int timeoutMs) {
-    exitChecked_ = true;
-    std::optional<int> status = engine_->WaitForExit(timeoutMs);
-    ASSERT_TRUE(status.has_value()) << "the engine did not end";
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    if (WIFEXITED(*status)) {
-      EXPECT_EQ(WEXITSTATUS(*status), 0);
-    }
-  }
-
-  void Handshake() {
-    engine_->Send("xboard\nprotover 2\n");
-    ASSERT_TRUE(engine_->ReadUntil([](const std::string& line) { return line == "feature done=1"; }, ReplyMs));
-  }
-
-  // The engine's next move (the text after "move "), or a result line as it is, or nothing in time.
-  std::string NextReply(int timeoutMs = ReplyMs) {
-    std::optional<std::string> line = engine_->ReadUntil(
-        [](const std::string& text) { return StartsWith(text, "move ") || IsResultLine(text); }, timeoutMs);
-    if (!line) return "<none>";
-    return StartsWith(*line, "move ") ? line->substr(5) : *line;
-  }
-
-  std::string Log() const { return ReadWholeFile(directory_ + "/Zelkor.log"); }
-
-  size_t CountInLog(const std::string& text) const {
-    std::string log = Log();
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
-
-  // Waits until the log holds `text` at least `count` times.
-  bool WaitForLog(const std::string& text, size_t count = 1, int timeoutMs = ReplyMs) {
-    long long deadline = NowMs() + timeoutMs;
-    while (CountInLog(text) < count) {
-      if (NowMs() > deadline) return false;
-      usleep(10000);
-    }
-    return true;
-  }
-
-  // The move of the last "-ponder move: " line of the log.
-  std::string LastPonderMove() const {
-    std::string last;
-    for (const std::string& line : Lines(Log())) {
-      if (StartsWith(line, "-ponder move: ")) last = line.substr(14);
-    }
-    return last;
-  }
-
-  // Nothing but silence for a while.
-  void ExpectNoOutput(int milliseconds) {
-    std::vector<std::string> lines = engine_->ReadFor(milliseconds);
-    EXPECT_TRUE(lines.empty()) << lines.front();
-  }
-
-  std::string directory_;
-  std::unique_ptr<EngineProcess> engine_;
-  bool exitChecked_ = false;
-};
+class EngineE2E : public EngineSession {};
 
 }  // namespace
 

@@ -132,6 +132,8 @@ class EngineTimeControl : public ::testing::Test {
     incrementMs = 0;
     moveBudgetMs = 0;
     engineClockMs = NoClock;
+    fixedMoveMs = 0;
+    depthLimit = 0;
   }
 };
 
@@ -226,4 +228,69 @@ TEST_F(EngineTimeControl, ReplyAllowanceCountsDownFromItsStart) {
   EXPECT_EQ(spent.RemainingMs(), 0u);
   ReplyAllowance unlimited{now, UINT32_MAX};  // no clock known
   EXPECT_GT(unlimited.RemainingMs(), UINT32_MAX - 1000);
+}
+
+TEST_F(EngineTimeControl, LevelTextReadsMinutesAndSecondsAndFractionalIncrements) {
+  struct Case {
+    const char* text;
+    uint32_t moves, increment;
+  };
+  // Each row starts from 30 moves and an increment of 7 seconds: what a row cannot read stays.
+  const Case cases[] = {
+      {"40 5 0", 40, 0},        {"0 2 12", 40, 12000},    {"40 0:30 0", 40, 0},   {"0 0:30 0.5", 40, 500},
+      {"0 1 1", 40, 1000},      {"0 1 .25", 40, 250},     {"0 1 0.1234", 40, 123}, {"40 25+5 0", 40, 0},
+      {"20 5:00", 20, 7000},    {"0 1 x", 40, 7000},      {"0 1 -1", 40, 7000},   {"x 5 0", 30, 7000},
+      {"", 30, 7000},           {"0 1 2.5x", 40, 7000},
+  };
+  for (const Case& c : cases) {
+    int64_t moves = 30, increment = 7;
+    SetLevel(&moves, &increment);
+    SetLevelFromText(c.text);
+    EXPECT_EQ(movesPerPeriod.load(), c.moves) << c.text;
+    EXPECT_EQ(incrementMs.load(), c.increment) << c.text;
+  }
+  // With half a second of increment the budget grows by it: (2900 / 40) * 10 + 500.
+  SetLevelFromText("0 0:30 0.5");
+  SetEngineClock(3000);
+  EXPECT_EQ(moveBudgetMs.load(), 1220u);
+}
+
+TEST_F(EngineTimeControl, FixedTimePerMoveStaysBelowItsSecondsAndTheClock) {
+  struct Case {
+    const char* text;
+    int64_t clock;  // centiseconds from "time", or -1 for none
+    uint32_t budget, spendable;
+  };
+  const Case cases[] = {
+      {"1", -1, 900, 900},           // 1000 less 5 % and 50 ms
+      {"1", 100, 900, 900},          // xboard's "time 100" before every move
+      {"10", -1, 9450, 9450},
+      {"0.5", -1, 425, 425},
+      {"10", 300, 9450, 2800},       // the clock is the tighter limit
+      {"0", -1, 0, UINT32_MAX},      // "st 0": no fixed time
+  };
+  for (const Case& c : cases) {
+    Reset();
+    SetMoveTimeFromText(c.text);
+    if (c.clock >= 0) SetEngineClock(c.clock);
+    EXPECT_EQ(moveBudgetMs.load(), c.budget) << c.text << " " << c.clock;
+    EXPECT_EQ(SpendableMs(), c.spendable) << c.text << " " << c.clock;
+  }
+  // A level ends the fixed time: the clock decides again.
+  SetMoveTimeFromText("2");
+  int64_t moves = 40, increment = 0;
+  SetLevel(&moves, &increment);
+  SetEngineClock(30000);
+  EXPECT_EQ(moveBudgetMs.load(), 7470u);
+}
+
+TEST_F(EngineTimeControl, DepthLimitIsClampedAndZeroClearsIt) {
+  struct Case {
+    int64_t depth;
+    int searchDepth;
+  };
+  for (const Case c : {Case{4, 4}, Case{1, 1}, Case{127, 127}, Case{500, 127}, Case{0, 128}, Case{-3, 128}}) {
+    SetDepthLimit(c.depth);
+    EXPECT_EQ(SearchDepth(), c.searchDepth) << c.depth;
+  }
 }

@@ -138,7 +138,8 @@ TEST(EngineXboardMatch, TwoGamesAgainstFairyMaxEndRegularly) {
     for (const char* winner : {"White", "Black"}) {
       if (game.termination.find(std::string(winner) + " wins on time") == std::string::npos) continue;
       const std::string& loser = winner == std::string("White") ? game.black : game.white;
-      EXPECT_EQ(loser.find("zelkor"), std::string::npos) << game.termination;
+      // The engine names itself "Zelkor <version>" in the tags.
+      EXPECT_EQ(Lowered(loser).find("zelkor"), std::string::npos) << game.termination;
     }
   }
   // The engine's standard error reaches xboard's: no sanitizer may have spoken.

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Plays a match between zelkor and another xboard engine through a headless xboard, colours alternating,
-# pondering on, and prints one summary line: the score, how many games ended irregularly (an illegal
-# move, a false claim, a crash, a loss on time), and how many of zelkor's moves carry xboard's
-# {score/depth time} comment. The games are saved as PGN in the output folder, with xboard's debug log and
-# the engine's log beside them.
+# and prints two summary lines: the score and how many games ended irregularly (an illegal move, a false
+# claim, a crash, a loss on time); then what xboard made of zelkor's thinking: how many of its moves out of
+# the book lack a {score/depth} comment in the PGN, the deepest depth in those comments, and the median
+# time zelkor took for a move (from xboard's debug log). The games are saved as PGN in the output folder,
+# with xboard's debug log and the engine's log beside them.
 #
 #   tools/match.sh [-g games] [-t minutes[:seconds]] [-m moves per period] [-i increment in seconds]
-#                  [-e zelkor binary] [-b book] [-o output folder] [-u] opponent
+#                  [-s seconds per move] [-d depth limit] [-n moves before a draw is adjudicated]
+#                  [-q (no pondering)] [-e zelkor binary] [-b book] [-o output folder] [-u] opponent
 #
-# Defaults: 20 games, 40 moves in 30 seconds, build/zelkor with share/Zelkor.book, output in build/.
-# -u: zelkor speaks UCI, through polyglot (a UCI-to-xboard adapter) with the settings in polyglot.ini,
-# which the script writes into zelkor's folder.
-# The opponent is "fairymax", "phalanx" or any xboard engine command line.
+# Defaults: 20 games, 40 moves in 30 seconds, pondering on, games adjudicated a draw after 150 moves,
+# build/zelkor with share/Zelkor.book, output in build/. The opponent is "fairymax", "phalanx" or any
+# xboard engine command line. -u: zelkor speaks UCI, through polyglot (a UCI-to-xboard adapter) with the
+# settings in the polyglot.ini that the script writes into zelkor's folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,22 +21,30 @@ games=20
 timeControl=0:30
 movesPerPeriod=40
 increment=-1  # none: moves per period in the time control
+secondsPerMove=""
+depthLimit=""
+drawAfter=150
+ponder=true
 engine="$root/build/zelkor"
 book="$root/share/Zelkor.book"
 output=""
 uci=""
 
 usage() {
-  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,17s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
-while getopts "g:t:m:i:e:b:o:uh" option; do
+while getopts "g:t:m:i:s:d:n:qe:b:o:uh" option; do
   case "$option" in
     g) games="$OPTARG" ;;
     t) timeControl="$OPTARG" ;;
     m) movesPerPeriod="$OPTARG" ;;
     i) increment="$OPTARG" ;;
+    s) secondsPerMove="$OPTARG" ;;
+    d) depthLimit="$OPTARG" ;;
+    n) drawAfter="$OPTARG" ;;
+    q) ponder=false ;;
     e) engine="$(realpath "$OPTARG")" ;;
     b) book="$(realpath "$OPTARG")" ;;
     o) output="$OPTARG" ;;
@@ -86,19 +96,26 @@ EOF
   firstEngine="polyglot $output/zelkor/polyglot.ini"
 fi
 
-# xboard checks every move and claim, calls the flag itself, and stops endless games.
+# A fixed time per move or a depth limit replaces or joins the clock; xboard sends "st" and "sd".
+limits=()
+[ -n "$secondsPerMove" ] && limits+=(-searchTime "0:$(printf '%02d' "$secondsPerMove")")
+[ -n "$depthLimit" ] && limits+=(-searchDepth "$depthLimit")
+
+# xboard checks every move and claim, calls the flag itself, and stops endless games. With extended
+# information every move that came with thinking lines gets a {score/depth time} comment.
 xvfb-run -a xboard -noGUI -popupExitMessage false \
   -fcp "$firstEngine" -fd "$output/zelkor" -scp "$opponent" -sd "$output/$opponentName" \
-  -matchGames "$games" -mps "$movesPerPeriod" -tc "$timeControl" -inc "$increment" \
-  -ponderNextMove true -testLegality true -testClaims true -autoCallFlag true -adjudicateDrawMoves 150 \
-  -saveGameFile "$pgn" -pgnExtendedInfo true -debugMode true -nameOfDebugFile "$output/xboard.debug" \
+  -matchGames "$games" -mps "$movesPerPeriod" -tc "$timeControl" -inc "$increment" "${limits[@]}" \
+  -ponderNextMove "$ponder" -testLegality true -testClaims true -autoCallFlag true \
+  -adjudicateDrawMoves "$drawAfter" -pgnExtendedInfo true \
+  -saveGameFile "$pgn" -debugMode true -nameOfDebugFile "$output/xboard.debug" \
   </dev/null >"$output/xboard.out" 2>&1 || true
 
 [ -f "$pgn" ] || { echo "match: xboard saved no games (see $output/xboard.out)" >&2; exit 1; }
 
 # One line per game into games.txt, the summary line to standard output. A game's last comment is the
 # reason xboard gives for its end.
-awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$output/games.txt" '
+awk -v zelkor="$(basename "$engine" | tr 'A-Z' 'a-z')" -v opponent="$opponentName" -v details="$output/games.txt" '
   function finish(   text, reason, irregular, loser) {
     if (white == "" && black == "") return
     text = movetext
@@ -113,25 +130,7 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
     n = split(text, words, /[ \t]+/)
     for (i = 1; i <= n; ++i) if (words[i] != "" && words[i] !~ /^[0-9]+\.+$/ && words[i] !~ /^(1-0|0-1|1\/2-1\/2|\*)$/) ++plies
     ++games
-    # The name in the PGN may be the program name or the one the engine gives itself ("Zelkor 1.0.0").
-    zelkorWhite = index(tolower(white), tolower(zelkor)) > 0
-    # Moves and the comments after them: how many moves of zelkor carry a {score/depth time} comment.
-    text = movetext
-    ply = 0
-    byZelkorMove = 0
-    while (match(text, /\{[^}]*\}|[^ \t{]+/)) {
-      token = substr(text, RSTART, RLENGTH)
-      text = substr(text, RSTART + RLENGTH)
-      if (token ~ /^\{/) {
-        if (byZelkorMove && token ~ /^\{[-+]?[#0-9.]+\/[0-9]+[ }]/) ++commented
-        byZelkorMove = 0
-        continue
-      }
-      if (token ~ /^[0-9]+\.+$/ || token ~ /^(1-0|0-1|1\/2-1\/2|\*)$/) continue
-      ++ply
-      byZelkorMove = (ply % 2 == 1) == zelkorWhite
-      if (byZelkorMove) ++zelkorMoves
-    }
+    zelkorWhite = index(tolower(white), zelkor) > 0
     if (result == "1/2-1/2") ++draws
     else if (result == "1-0") { if (zelkorWhite) ++wins; else ++losses }
     else if (result == "0-1") { if (zelkorWhite) ++losses; else ++wins }
@@ -143,7 +142,7 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
     else if (lowered ~ /false|claim/) { ++falseClaims; irregular = "false claim" }
     else if (lowered ~ /crash|exit|disconnect|terminat|stall|forfeit|error/) { ++crashes; irregular = "crash" }
     else if (lowered ~ /on time|time forfeit|flag/) { ++timeLosses; irregular = "loss on time" }
-    if (irregular != "" && index(tolower(loser), tolower(zelkor)) > 0) ++byZelkor
+    if (irregular != "" && index(tolower(loser), zelkor) > 0) ++byZelkor
     printf "%d. %s - %s %s {%s} %d plies%s\n", games, white, black, result, reason, plies,
            irregular == "" ? "" : "  <-- " irregular >> details
     white = black = result = movetext = ""
@@ -155,8 +154,64 @@ awk -v zelkor="$(basename "$engine")" -v opponent="$opponentName" -v details="$o
   { movetext = movetext " " $0 }
   END {
     finish()
-    printf "%s vs %s: %d games, +%d -%d =%d%s; illegal moves %d, false claims %d, crashes %d, losses on time %d (%d of them by %s); %d of %d %s moves commented\n",
+    printf "%s vs %s: %d games, +%d -%d =%d%s; illegal moves %d, false claims %d, crashes %d, losses on time %d (%d of them by %s)\n",
            zelkor, opponent, games, wins, losses, draws, unfinished ? sprintf(", %d unfinished", unfinished) : "",
-           illegal, falseClaims, crashes, timeLosses, byZelkor, zelkor, commented, zelkorMoves, zelkor
+           illegal, falseClaims, crashes, timeLosses, byZelkor, zelkor
   }
 ' "$pgn"
+
+# The engine's moves in the saved games: those without a comment (book moves, which come first in a game,
+# and any move whose thinking xboard could not read) and the depths in the comments.
+awk -v zelkor="$(basename "$engine" | tr 'A-Z' 'a-z')" '
+  function finish(   text, n, i, word, side, ply, lastEngineMove) {
+    if (movetext == "") return
+    text = movetext
+    gsub(/\{/, " { ", text); gsub(/\}/, " } ", text)
+    n = split(text, words, /[ \t]+/)
+    ply = 0; inComment = 0; engineMove = 0
+    for (i = 1; i <= n; ++i) {
+      word = words[i]
+      if (word == "") continue
+      if (word == "{") { inComment = 1; comment = ""; continue }
+      if (word == "}") {
+        inComment = 0
+        if (engineMove && match(comment, /^ *[-+]?[0-9.#M]+\/[0-9]+/)) {
+          commented[engineMove] = 1
+          depth = substr(comment, RSTART, RLENGTH); sub(/.*\//, "", depth)
+          if (depth + 0 > deepest) deepest = depth + 0
+        }
+        continue
+      }
+      if (inComment) { comment = comment " " word; continue }
+      if (word ~ /^[0-9]+\.+$/ || word ~ /^(1-0|0-1|1\/2-1\/2|\*)$/) continue
+      side = ply % 2 == 0 ? "white" : "black"
+      ++ply
+      engineMove = (side == "white" && zelkorWhite) || (side == "black" && !zelkorWhite) ? ++moves : 0
+    }
+    # Uncommented moves at the start of a game are book moves; any later one is a fault.
+    for (i = firstMove; i <= moves; ++i) {
+      if (i in commented) break
+      ++leading
+    }
+    for (; i <= moves; ++i) if (!(i in commented)) ++missing
+    movetext = ""
+  }
+  /^\[White "/ { finish(); firstMove = moves + 1; zelkorWhite = index(tolower($0), zelkor) > 0; next }
+  /^\[/ { next }
+  { movetext = movetext " " $0 }
+  END {
+    finish()
+    printf "%d\t%d\t%d\t%d\n", moves, leading, missing, deepest
+  }
+' "$pgn" >"$output/comments.txt"
+read -r engineMoves leadingUncommented missingComments deepest <"$output/comments.txt"
+bookMoves=$(grep -c -e '-M: move(book): ' "$output/zelkor/Zelkor.log" || true)
+
+# From xboard's debug log: the milliseconds between the last line xboard sent to zelkor and its move.
+medianMs=$(awk '
+  / >first : / { split($0, parts, " "); sent = parts[1] }
+  / <first : move / { split($0, parts, " "); print parts[1] - sent }
+' "$output/xboard.debug" | sort -n | awk '{ times[NR] = $1 } END { print NR ? times[int((NR + 1) / 2)] : 0 }')
+
+printf "%s thinking: %d moves, %d book moves (%d uncommented at the starts of games), %d out of the book without a comment, deepest comment depth %d, median move time %d ms\n" \
+  "$(basename "$engine")" "$engineMoves" "$bookMoves" "$leadingUncommented" "$missingComments" "$deepest" "$medianMs"
