@@ -218,7 +218,9 @@ TEST_F(EngineCommands, TakebacksRestoreTheGameExactly) {
     }
     LinesUntilPong(2);
     EXPECT_EQ(CountInLog("-M: cannot take back"), static_cast<size_t>(c.refused));
-    if (!c.searchedAt.empty()) EXPECT_EQ(LastSearchedFen(), FenAfter(Shuttle, c.searchedAt));
+    if (!c.searchedAt.empty()) {
+      EXPECT_EQ(LastSearchedFen(), FenAfter(Shuttle, c.searchedAt));
+    }
     if (c.book) {
       EXPECT_EQ(CountInLog("-M: move(book): "), 3u);
       EXPECT_EQ(CountInLog("-M: entered StartEngine"), 0u);

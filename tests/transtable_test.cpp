@@ -255,7 +255,9 @@ TEST(TranspositionTableSize, LargestPowerOfTwoThatFits) {
   for (const Case& c : cases) {
     const uint32_t buckets = TableBucketsForBytes(c.bytes);
     EXPECT_EQ(buckets, c.buckets) << c.bytes;
-    if (c.bytes >= LeastTableBuckets * BytesPerBucketIndex) EXPECT_LE(buckets * BytesPerBucketIndex, c.bytes);
+    if (c.bytes >= LeastTableBuckets * BytesPerBucketIndex) {
+      EXPECT_LE(buckets * BytesPerBucketIndex, c.bytes);
+    }
   }
 }
 

@@ -5,7 +5,8 @@
 // short and harmless: every run of digits is cut to its first digit, so no "time" or "level" gives a search
 // more than a few tens of milliseconds, and only the first MaxWords words are kept, so that no input holds
 // enough searches to run for seconds; "test", whose search is practically unlimited, and the conversion
-// commands, which would write files named by the input, lose a letter and become unknown words.
+// commands, which would write files named by the input, lose a letter and become unknown words, and so
+// does "st", a fixed time per move.
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 
 #include "FuzzSupport.h"
 #include "engine/Engine.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
 
 using namespace zelkor;
 
@@ -32,6 +35,15 @@ constexpr int MaxWords = 96;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Changes the last letter of every whole word `word`, so that it becomes an unknown word.
+void DisableWord(std::string& text, const std::string& word) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool startsWord = at == 0 || IsBlank(text[at - 1]);
+    const bool endsWord = at + word.size() == text.size() || IsBlank(text[at + word.size()]);
+    if (startsWord && endsWord) text[at + word.size() - 1] = '_';
+  }
+}
+
 std::string Tame(const uint8_t* data, size_t size) {
   std::string text;
   text.reserve(size);
@@ -47,6 +59,8 @@ std::string Tame(const uint8_t* data, size_t size) {
   Disable(text, "test", '_');
   Disable(text, "pgn", '_');
   Disable(text, "game", '_');
+  // A fixed time per move of up to 9 seconds would make a run last that long.
+  DisableWord(text, "st");
   return text;
 }
 
@@ -57,8 +71,13 @@ void ResetEngineValues() {
   moveBudgetMs = 0;
   searchStartTicks = 0;
   engineClockMs = NoClock;
+  fixedMoveMs = 0;
+  depthLimit = 0;
+  postThinking = true;
   ponderMove = 0;
   positionReady = false;
+  // "memory" may have resized the table (to 9 MB at most: numbers keep one digit).
+  ResizeTranspositionTable(TableBuckets);
 }
 
 }  // namespace
