@@ -2,10 +2,10 @@
 // the xboard loop. The main thread never blocks on a search, so "isready", "stop" and "ponderhit" are
 // answered while the engine thinks.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "book/Book.h"
 #include "engine/Engine.h"
@@ -56,7 +56,14 @@ char* NextWord(char*& cursor) {
   return word;
 }
 
-bool Equal(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+// Names and values of the protocol compare without regard to case.
+bool Equal(const char* a, const char* b) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
 
 // A decimal number, or false.
 bool ReadNumber(const char* text, int64_t& value) {
@@ -117,8 +124,10 @@ void HandleSetOption(char* cursor) {
   if (Equal(name, "Hash")) {
     // The same sizing as xboard's "memory"; the book lived in the old table.
     accepted = ReadNumber(value, megabytes) && megabytes >= 1;
-    if (accepted) SetTableMemory(megabytes);
-    newGamePending = true;
+    if (accepted) {
+      SetTableMemory(megabytes);
+      newGamePending = true;
+    }
   } else if (Equal(name, "Ponder")) {
     accepted = ReadCheck(value, uciPonder);
   } else if (Equal(name, "OwnBook")) {
@@ -336,6 +345,13 @@ bool RunLine(char* cursor) {
 }  // namespace
 
 void UciLoop() {
+  // Every session starts with the defaults and a new game.
+  uciOwnBook = true;
+  uciPonder = true;
+  newGamePending = true;
+  lastBase[0] = '\0';
+  lastMoves[0] = '\0';
+  positionReady = false;
   EngineState = Idle;
   LaunchWorker();
   InitTables();

@@ -237,6 +237,8 @@ void SendInfoString(const char* text) {
 void StartUciReplies() {
   SearchControl.thinkingWriter = WriteUciThinking;
   SearchControl.everyIteration = true;
+  repliesEnding = false;
+  goRunning = false;
   idleEvent.Set();
   replyThread = std::thread(ReplyThread);
 }
@@ -246,6 +248,10 @@ void EndUciReplies() {
   repliesEnding = true;
   goEvent.Set();
   replyThread.join();
+  // The searches are the xboard loop's again (a test program may run both).
+  SearchControl.thinkingWriter = nullptr;
+  SearchControl.everyIteration = false;
+  SearchControl.nodeLimit = UINT32_MAX;
 }
 
 void StartGo(const GoLimits& limits) {
