@@ -37,11 +37,13 @@ constexpr std::size_t SetboardTextLimit = 254;
 // What the engine tells the interface it understands, between "done=0" and "done=1": pings, its name,
 // no interrupt signals (it reads its input while thinking), analysis, no "white"/"black", the memory for
 // its table, no node-rate time control.
-constexpr const char* Features[] = {"ping=1",     "sigint=0", "analyze=1", "colors=0",
-                                    "memory=1",   "nps=0"};
+constexpr const char* Features[] = {"ping=1", "sigint=0", "analyze=1", "colors=0", "memory=1", "nps=0"};
+
+// Switches the worker reads as they change: handled at once, also while the engine thinks.
+constexpr const char* Switches[] = {"post", "nopost", "easy", "hard"};
 
 // Words that do not need the engine's move at once: while it thinks they wait until the move is sent. Any
-// other word makes the engine move now and is handled after.
+// other word but "?", "ping" and the switches makes the engine move now and is handled after.
 constexpr const char* WordsThatWait[] = {"hint", "time",   "otim",  "computer", "name",     "rating",
                                          "random", "draw", "accepted", "rejected", "ics"};
 
@@ -106,17 +108,15 @@ InputVerdict WatchInputWhileThinking() {
   if (!InputWaiting(stdin, 0)) return InputVerdict::None;
   // The end of the input lets the engine move in its own time; the loop then ends.
   if (!input.ReadWord(word)) return InputVerdict::KeepThinking;
-  const bool handledHere = std::strcmp(word, "?") == 0 || std::strcmp(word, "post") == 0 ||
-                           std::strcmp(word, "nopost") == 0 || std::strcmp(word, "easy") == 0 ||
-                           std::strcmp(word, "hard") == 0 || (std::strcmp(word, "ping") == 0 && !pongDeferred);
-  if (handledHere) {
+  const bool moveNow = std::strcmp(word, "?") == 0;
+  const bool ping = std::strcmp(word, "ping") == 0 && !pongDeferred;
+  if (moveNow || ping || IsOneOf(word, std::begin(Switches), std::end(Switches))) {
     LogLine("::cmd:: ", word);
-    if (std::strcmp(word, "?") == 0) return InputVerdict::MoveNow;
-    if (std::strcmp(word, "ping") == 0) {
+    if (moveNow) return InputVerdict::MoveNow;
+    if (ping) {
       FormatPong(deferredPong, sizeof deferredPong);
       pongDeferred = true;
     } else {
-      // Switches the worker reads as they change.
       RunCommand();
     }
     return InputVerdict::None;
