@@ -405,7 +405,12 @@ bool EngineStartup() {
 
   // Unbuffered, so that what has arrived can be seen while the engine thinks.
   std::setvbuf(stdin, nullptr, _IONBF, 0);
-  if (!input.ReadWord(word) || std::strncmp(word, "xboard", 6) != 0) {
+  bool firstWord = input.ReadWord(word);
+  if (firstWord && std::strcmp(word, "uci") == 0) {
+    UciLoop();
+    return false;
+  }
+  if (!firstWord || std::strncmp(word, "xboard", 6) != 0) {
     Send("Engine works only with xboard protocol ver. 2\n");
     // A person at the console may have typed a command: it is handled first.
     wordPending = word[0] != '\0';

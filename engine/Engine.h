@@ -1,5 +1,5 @@
-// Engine control: the xboard command loop, the worker thread that runs the searches, and the replies that
-// connect the game to the search (moves, result lines, pondering).
+// Engine control: the xboard and UCI command loops, the worker thread that runs the searches, and the
+// replies that connect the game to the search (moves, result lines, pondering).
 #pragma once
 
 #include <atomic>
@@ -113,6 +113,10 @@ bool PlayGameMove(Move move);
 // The result line that the engine's own move, just played on the game board with `score`, calls for (the
 // opponent is to move), or null.
 const char* LineAfterMove(int score);
+// The book's move for the game position (checked like the interface's moves), or 0.
+Move BookMove();
+// After book moves, the first search out of the book gets a larger budget; nothing otherwise.
+void LeaveBook();
 bool ReplyFromBook();
 void ReplyAfterSearch();
 
@@ -142,9 +146,14 @@ void StartAnalysis();
 // ---- Memory for the transposition table. ----
 // Sizes the table for a total of `megabytes` for the engine's tables (the worker idle); logs the size.
 void SetTableMemory(int64_t megabytes);
+// The megabytes that give the table `buckets` per half (UCI's "Hash" option reports its range so).
+int64_t TableMemoryMb(uint32_t buckets);
 
-// ---- The command loop. ----
+// ---- The command loops. ----
+// The xboard handshake; false when the first word chose UCI instead and that session has already run.
 bool EngineStartup();
 void CommandLoop();
+// The UCI session, after its first word "uci": the handshake, then commands until "quit" or the input's end.
+void UciLoop();
 
 }  // namespace zelkor

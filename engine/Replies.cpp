@@ -160,6 +160,11 @@ void StartAnalysis() {
   StartEngine(128);
 }
 
+int64_t TableMemoryMb(uint32_t buckets) {
+  const uint64_t bytes = uint64_t{buckets} * BytesPerBucketIndex + OtherTablesBytes;
+  return static_cast<int64_t>((bytes + BytesPerMegabyte - 1) / BytesPerMegabyte);
+}
+
 void SetTableMemory(int64_t megabytes) {
   const uint64_t total = megabytes > 0 ? static_cast<uint64_t>(megabytes) * BytesPerMegabyte : 0;
   const uint64_t forTable = total > OtherTablesBytes ? total - OtherTablesBytes : 0;
@@ -177,10 +182,22 @@ void TakeBackPonderMove() {
   SearchControl.currentFrame = RootFrame;
 }
 
-bool ReplyFromBook() {
+Move BookMove() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move())) {
-    Move move = entry->move();
+  return entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move()) ? entry->move() : Move{0};
+}
+
+void LeaveBook() {
+  if (!bookMovePlayed) return;
+  // The first search out of the book gets more time: the position is new to the engine.
+  bookMovePlayed = false;
+  uint64_t budget = moveBudgetMs;
+  uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
+  moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
+}
+
+bool ReplyFromBook() {
+  if (Move move = BookMove(); move != 0) {
     PlayGameMove(move);
     char line[16] = "move ";
     char* end = MoveToText(line + 5, move);
@@ -192,13 +209,7 @@ bool ReplyFromBook() {
     EngineState = Waiting;
     return true;
   }
-  if (bookMovePlayed) {
-    // The first search out of the book gets more time: the position is new to the engine.
-    bookMovePlayed = false;
-    uint64_t budget = moveBudgetMs;
-    uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
-    moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
-  }
+  LeaveBook();
   return false;
 }
 

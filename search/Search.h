@@ -40,6 +40,9 @@ struct ThinkingReport {
   const char* variation;
 };
 
+// A front end's own thinking line (the UCI loop's).
+using ThinkingWriter = void (*)(const ThinkingReport& report);
+
 struct SearchControlRecord {
   int32_t checkCount[2];
   uint32_t nodeCount;
@@ -50,9 +53,11 @@ struct SearchControlRecord {
   char pvText[PvTextSize];
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
   uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
-  bool everyIteration = false;         // iterations from depth 1, each one reported (analysis)
+  bool everyIteration = false;         // iterations from depth 1, each one reported (analysis, UCI)
   ThinkingReport finalReport;          // the last line of the last Think, its variation in pvText
   bool finalPrinted;                   // whether that line went out (not while pondering)
+  ThinkingWriter thinkingWriter = nullptr;      // set: lines go through it instead of thinkingOutput
+  std::atomic<uint32_t> nodeLimit{UINT32_MAX};  // the search stops once it has made this many moves
 };
 extern SearchControlRecord SearchControl;
 

@@ -8,9 +8,12 @@
 
 namespace zelkor {
 
-// The stop flag counts only from iteration depth 3 on, so the first two iterations always finish.
+// The stop flag and the node limit count only from iteration depth 3 on, so the first two iterations always
+// finish.
 inline bool StopHonoured() {
-  return SearchControl.iterationDepth > 2 && stopRequested.load(std::memory_order_relaxed);
+  return SearchControl.iterationDepth > 2 &&
+         (stopRequested.load(std::memory_order_relaxed) ||
+          SearchControl.nodeCount >= SearchControl.nodeLimit.load(std::memory_order_relaxed));
 }
 
 // A node's list starts where its parent's ends; the root's parent is the pondering frame.

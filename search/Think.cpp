@@ -31,10 +31,20 @@ bool IsMateScore(int score, int depth) { return score <= depth - MateScore || sc
 // while the interface asked for them.
 bool PrintsThinking(uint32_t state) { return state != Pondering && postThinking.load(std::memory_order_relaxed); }
 
+// A thinking line through the front end's writer, or in the xboard format.
+void WriteReport(const ThinkingReport& report) {
+  SearchControlRecord& control = SearchControl;
+  if (control.thinkingWriter != nullptr) {
+    control.thinkingWriter(report);
+  } else {
+    WriteThinkingLine(control.thinkingOutput, report);
+  }
+}
+
 void PrintThinking(int depth, int score) {
   SearchControlRecord& control = SearchControl;
   const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
-  WriteThinkingLine(control.thinkingOutput, {depth, score, centiseconds, control.nodeCount, control.pvText});
+  WriteReport({depth, score, centiseconds, control.nodeCount, control.pvText});
 }
 
 // Log lines are formatted into fixed buffers: the search allocates nothing.
@@ -58,7 +68,7 @@ void ShowKeptThinking() {
   SearchControlRecord& control = SearchControl;
   if (control.finalPrinted || !postThinking.load(std::memory_order_relaxed)) return;
   control.finalPrinted = true;
-  WriteThinkingLine(control.thinkingOutput, control.finalReport);
+  WriteReport(control.finalReport);
 }
 
 Move Think() {
@@ -177,7 +187,7 @@ Move Think() {
   control.finalReport = {completedDepth, resultScore, (ProcessTicks() - control.startTicks) / 10, control.nodeCount,
                          control.pvText};
   control.finalPrinted = PrintsThinking(EngineState.load(std::memory_order_relaxed));
-  if (control.finalPrinted) WriteThinkingLine(control.thinkingOutput, control.finalReport);
+  if (control.finalPrinted) WriteReport(control.finalReport);
   RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;
 }

@@ -35,7 +35,8 @@ TEST_F(EngineE2E, HandshakeLinesAreExact) {
 }
 
 TEST_F(EngineE2E, OtherFirstWordIsToldAboutTheProtocol) {
-  engine_->Send("uci\n");
+  // "uci" chooses the UCI loop (tests/engine_uci_test.cpp); any other word gets the xboard loop's message.
+  engine_->Send("winboard\n");
   std::vector<std::string> expected = HandshakeLines();
   expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
   for (const std::string& line : expected) {

@@ -1,0 +1,381 @@
+// The UCI command loop: line by line, over the same game position, worker thread, book and time budget as
+// the xboard loop. The main thread never blocks on a search, so "isready", "stop" and "ponderhit" are
+// answered while the engine thinks.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/Book.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Uci.h"
+#include "notation/Notation.h"
+#include "platform/Log.h"
+#include "platform/Version.h"
+#include "position/Position.h"
+#include "position/Setup.h"
+#include "position/Tables.h"
+#include "search/Search.h"
+#include "search/TransTable.h"
+#include "setup/NewPosition.h"
+
+namespace zelkor {
+
+bool uciOwnBook = true;
+bool uciPonder = true;
+
+namespace {
+
+// One command line; "position" lines of long games are the longest. A longer line is refused whole.
+constexpr std::size_t LineSize = 1 << 16;
+// The FEN fields of "position fen".
+constexpr std::size_t FenSize = 128;
+// Plies since the last capture or pawn move, as a FEN may give them; anything beyond the fifty-move limit
+// stays beyond it.
+constexpr int64_t ReversibleCountCap = 1000;
+InputReader uciInput(stdin);
+char line[LineSize];
+
+// The position as last set up: its base (FEN text) and the moves played from it, each word once, separated
+// by one blank. A "position" that only adds moves to these plays just the new ones.
+char lastBase[FenSize];
+char lastMoves[LineSize];
+char moves[LineSize];
+// Set when the next "position" must start a new game: clear the caches and load the book.
+bool newGamePending = true;
+
+// The next blank-separated word, terminated in place; null at the end of the line.
+char* NextWord(char*& cursor) {
+  while (*cursor == ' ' || *cursor == '\t') ++cursor;
+  if (*cursor == '\0') return nullptr;
+  char* word = cursor;
+  while (*cursor != '\0' && *cursor != ' ' && *cursor != '\t') ++cursor;
+  if (*cursor != '\0') *cursor++ = '\0';
+  return word;
+}
+
+// Names and values of the protocol compare without regard to case.
+bool Equal(const char* a, const char* b) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// A decimal number, or false.
+bool ReadNumber(const char* text, int64_t& value) {
+  if (text == nullptr) return false;
+  char* end;
+  long long parsed = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0') return false;
+  value = parsed;
+  return true;
+}
+
+void SendHandshake() {
+  char name[64];
+  std::snprintf(name, sizeof name, "id name Zelkor %s\n", Version);
+  Send(name);
+  Send("id author the Zelkor developers\n");
+  char hash[96];
+  std::snprintf(hash, sizeof hash, "option name Hash type spin default %lld min 1 max %lld\n",
+                static_cast<long long>(TableMemoryMb(TableBuckets)),
+                static_cast<long long>(TableMemoryMb(MostTableBuckets)));
+  Send(hash);
+  Send("option name Ponder type check default true\n");
+  Send("option name OwnBook type check default true\n");
+  Send("option name Clear Hash type button\n");
+  Send("uciok\n");
+}
+
+// ---- setoption name <id> [value <x>] ----
+
+bool ReadCheck(const char* value, bool& setting) {
+  if (Equal(value, "true")) setting = true;
+  else if (Equal(value, "false")) setting = false;
+  else return false;
+  return true;
+}
+
+void HandleSetOption(char* cursor) {
+  FinishGo();
+  char name[64] = "";
+  char value[64] = "";
+  char* target = nullptr;
+  std::size_t capacity = 0;
+  for (char* word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
+    if (Equal(word, "name")) {
+      target = name;
+      capacity = sizeof name;
+    } else if (Equal(word, "value") && target == name) {
+      target = value;
+      capacity = sizeof value;
+    } else if (target != nullptr && std::strlen(target) + std::strlen(word) + 2 <= capacity) {
+      if (target[0] != '\0') std::strcat(target, " ");
+      std::strcat(target, word);
+    }
+  }
+  LogLine("-M: setoption ", name, " = ", value);
+  bool accepted = true;
+  int64_t megabytes = 0;
+  if (Equal(name, "Hash")) {
+    // The same sizing as xboard's "memory"; the book lived in the old table.
+    accepted = ReadNumber(value, megabytes) && megabytes >= 1;
+    if (accepted) {
+      SetTableMemory(megabytes);
+      newGamePending = true;
+    }
+  } else if (Equal(name, "Ponder")) {
+    accepted = ReadCheck(value, uciPonder);
+  } else if (Equal(name, "OwnBook")) {
+    bool before = uciOwnBook;
+    accepted = ReadCheck(value, uciOwnBook);
+    // The book is loaded, or left out, when the next game is set up.
+    if (uciOwnBook != before) newGamePending = true;
+  } else if (Equal(name, "Clear Hash")) {
+    ClearTranspositionTable();
+    // The book lived in the table: the next position sets the game up afresh and loads it again.
+    newGamePending = true;
+  } else {
+    char text[160];
+    std::snprintf(text, sizeof text, "unknown option: %s", name);
+    SendInfoString(text);
+    return;
+  }
+  if (!accepted) {
+    char text[160];
+    std::snprintf(text, sizeof text, "option %s: value not understood: %s", name, value);
+    SendInfoString(text);
+  }
+}
+
+// ---- position startpos|fen <FEN> [moves ...] ----
+
+// Plays the words of `text` as game moves; false (with a message) at the first that is not a legal move.
+bool PlayMoves(const char* text) {
+  char word[16];
+  for (const char* p = text; *p != '\0';) {
+    while (*p == ' ') ++p;
+    std::size_t length = std::strcspn(p, " ");
+    if (length == 0) break;
+    std::size_t kept = std::min(length, sizeof word - 1);
+    std::memcpy(word, p, kept);
+    word[kept] = '\0';
+    p += length;
+    Move move = ParseGameMove(word);
+    if (!IsLegalGameMove(move)) {
+      char message[64];
+      std::snprintf(message, sizeof message, "illegal move in position: %s", word);
+      SendInfoString(message);
+      LogLine("-M: ", message);
+      return false;
+    }
+    PlayGameMove(move);
+  }
+  return true;
+}
+
+// Whether `longer` is `shorter` followed by more words (or the same).
+bool ContinuesWith(const char* longer, const char* shorter, std::size_t& length) {
+  length = std::strlen(shorter);
+  return std::strncmp(longer, shorter, length) == 0 && (longer[length] == '\0' || longer[length] == ' ' ||
+                                                       length == 0);
+}
+
+// Sets the board up from `base`: as a new game (caches cleared, the book loaded when the position begins
+// its lines) or, within the same game, the board alone so that the table keeps what the engine has learnt.
+bool SetUpBase(const char* base, int64_t reversibleCount) {
+  bool sameGame = !newGamePending && std::strcmp(base, lastBase) == 0;
+  if (sameGame) {
+    if (!SetupBoard(base)) return false;
+  } else {
+    // The book is loaded here rather than by the setup, so that a failure is told the UCI way.
+    if (!SetupPosition(base, false)) return false;
+    if (uciOwnBook && IsBookStart() && !LoadBook(BookPath().c_str())) {
+      SendInfoString("book error: Zelkor.book is missing, unreadable or damaged");
+      LogLine("-\tbook error");
+    }
+  }
+  newGamePending = false;
+  int64_t count = std::clamp<int64_t>(reversibleCount, 0, ReversibleCountCap);
+  HistoryTop->ReversibleCount = static_cast<uint16_t>(count);
+  return true;
+}
+
+void HandlePosition(char* cursor) {
+  FinishGo();
+  char base[FenSize] = "";
+  int64_t reversibleCount = 0;
+  char* word = NextWord(cursor);
+  if (word != nullptr && Equal(word, "startpos")) {
+    std::strcpy(base, StartPositionText);
+    word = NextWord(cursor);
+  } else if (word != nullptr && Equal(word, "fen")) {
+    int field = 0;
+    bool fits = true;
+    for (word = NextWord(cursor); word != nullptr && !Equal(word, "moves");
+         word = NextWord(cursor), ++field) {
+      // The fifth field is the count of plies since the last capture or pawn move.
+      if (field == 4 && !ReadNumber(word, reversibleCount)) reversibleCount = 0;
+      if (std::strlen(base) + std::strlen(word) + 2 > sizeof base) fits = false;
+      if (!fits) continue;
+      if (base[0] != '\0') std::strcat(base, " ");
+      std::strcat(base, word);
+    }
+    if (!fits) base[0] = '\0';
+  }
+  std::size_t length = 0;
+  moves[0] = '\0';
+  if (word != nullptr && Equal(word, "moves")) {
+    for (word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
+      if (length > 0) moves[length++] = ' ';
+      std::size_t size = std::strlen(word);
+      std::memcpy(moves + length, word, size);
+      length += size;
+    }
+    moves[length] = '\0';
+  }
+  LogLine("-M: position ", base, " moves: ", std::strlen(moves), " characters");
+
+  std::size_t played = 0;
+  bool continues = positionReady && !newGamePending && std::strcmp(base, lastBase) == 0 &&
+                   ContinuesWith(moves, lastMoves, played);
+  if (continues) {
+    positionReady = PlayMoves(moves + played);
+  } else if (base[0] == '\0' || !SetUpBase(base, reversibleCount)) {
+    SendInfoString("bad position: the FEN cannot be read or is not a legal position");
+    LogLine("-M: tellusererror Illegal position");
+    positionReady = false;
+  } else {
+    positionReady = PlayMoves(moves);
+  }
+  if (positionReady) {
+    std::strcpy(lastBase, base);
+    std::strcpy(lastMoves, moves);
+  } else {
+    lastMoves[0] = '\0';
+  }
+}
+
+// ---- go ----
+
+void HandleGo(char* cursor) {
+  FinishGo();
+  GoLimits limits;
+  struct NumberWord {
+    const char* name;
+    int64_t* value;
+  };
+  const NumberWord numbers[] = {
+      {"wtime", &limits.clockMs[White]},     {"btime", &limits.clockMs[Black]},
+      {"winc", &limits.incrementMs[White]},  {"binc", &limits.incrementMs[Black]},
+      {"movestogo", &limits.movesToGo},      {"movetime", &limits.moveTimeMs},
+      {"depth", &limits.depth},              {"nodes", &limits.nodes},
+      {"mate", &limits.mateMoves},
+  };
+  for (char* word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
+    if (Equal(word, "infinite")) {
+      limits.infinite = true;
+      continue;
+    }
+    if (Equal(word, "ponder")) {
+      limits.ponder = true;
+      continue;
+    }
+    if (Equal(word, "searchmoves")) {
+      // Every move is searched; the words up to the next keyword are the moves.
+      SendInfoString("searchmoves is not supported: every move is searched");
+      continue;
+    }
+    for (const NumberWord& number : numbers) {
+      if (!Equal(word, number.name)) continue;
+      char* valueText = NextWord(cursor);
+      if (!ReadNumber(valueText, *number.value)) *number.value = -1;
+      break;
+    }
+  }
+  if (!positionReady) {
+    SendInfoString("no position to search: send a legal position first");
+    LogLine("-M: no position set up, go answered with a null move");
+    Send("bestmove 0000\n");
+    return;
+  }
+  StartGo(limits);
+}
+
+void HandleNewGame(char*) {
+  FinishGo();
+  newGamePending = true;
+}
+
+// Runs the command the line names; false for "quit". A word that names no command is passed over and the
+// rest of the line tried, as the protocol asks.
+bool RunLine(char* cursor) {
+  struct Command {
+    const char* name;
+    void (*run)(char* rest);
+  };
+  static constexpr Command Commands[] = {
+      {"uci", [](char*) { SendHandshake(); }},
+      {"isready", [](char*) { Send("readyok\n"); }},
+      {"setoption", HandleSetOption},
+      {"ucinewgame", HandleNewGame},
+      {"position", HandlePosition},
+      {"go", HandleGo},
+      {"stop", [](char*) { FinishGo(); }},
+      {"ponderhit", [](char*) { PonderHit(); }},
+      {"debug", [](char*) {}},
+      {"register", [](char*) {}},
+      {"quit", nullptr},
+  };
+  for (char* word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
+    for (const Command& command : Commands) {
+      if (std::strcmp(word, command.name) != 0) continue;
+      if (command.run == nullptr) return false;
+      command.run(cursor);
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void UciLoop() {
+  // Every session starts with the defaults and a new game.
+  uciOwnBook = true;
+  uciPonder = true;
+  newGamePending = true;
+  lastBase[0] = '\0';
+  lastMoves[0] = '\0';
+  positionReady = false;
+  EngineState = Idle;
+  LaunchWorker();
+  InitTables();
+  ClearTranspositionTable();
+  StartUciReplies();
+  LogLine("::cmd:: uci");
+  // The rest of the line that held "uci".
+  uciInput.ReadRestOfLine(line, sizeof line);
+  SendHandshake();
+  for (;;) {
+    bool whole = uciInput.ReadRestOfLine(line, sizeof line);
+    if (line[0] == '\0') break;  // the end of the input ends the engine as "quit" does
+    // Line ends of any system.
+    std::size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
+    LogLine("::cmd:: ", line);
+    if (!whole) {
+      SendInfoString("line too long: ignored");
+      continue;
+    }
+    if (!RunLine(line)) break;
+  }
+  EndUciReplies();
+  EndWorker();
+}
+
+}  // namespace zelkor
