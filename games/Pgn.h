@@ -21,7 +21,11 @@ class PgnStream {
   int Get() { return pos_ < end_ || Fill(1) ? static_cast<unsigned char>(data_[pos_++]) : Ended(); }
   int Peek() { return pos_ < end_ || Fill(1) ? static_cast<unsigned char>(data_[pos_]) : Ended(); }
   // The character after Peek()'s, or -1; never ends the stream.
-  int PeekSecond() { return pos_ + 1 < end_ || Fill(2) ? static_cast<unsigned char>(data_[pos_ + 1]) : -1; }
+  int PeekSecond() { return PeekAt(1); }
+  // The character `offset` places after Peek()'s (offset below 64 KB), or -1; never ends the stream.
+  int PeekAt(size_t offset) {
+    return pos_ + offset < end_ || Fill(offset + 1) ? static_cast<unsigned char>(data_[pos_ + offset]) : -1;
+  }
   void Unget() { --pos_; }  // only right after a Get
   void SkipWhiteSpace();
   bool Good() const { return !ended_; }

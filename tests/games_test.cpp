@@ -396,3 +396,17 @@ TEST_F(Conversion, RealGamesSurviveTheRoundTrip) {
   }
   EXPECT_EQ(game, 102);
 }
+
+// An unclosed comment or variation costs its own game only, and it is reported.
+TEST_F(Conversion, UnclosedCommentOrVariationSkipsOnlyItsGame) {
+  WriteFile("a.pgn", std::string(GameA) + "[Result \"1-0\"]\n1. e4 { [%clk 0:03:00]\n1-0\n\n" + GameB +
+                         "[Result \"1-0\"]\n1. e4 (1. d4\n\n" + GameA + "[Result \"1-0\"]\n1. d4 {");
+  int total = 0;
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); }),
+            "Warning: game 2 (skipped) file: a.pgn\n"
+            "Warning: game 4 (skipped) file: a.pgn\n"
+            "Warning: game 5 (skipped) file: a.pgn\n"
+            "Warning: game 6 (skipped) file: a.pgn\n"
+            "converted: 2 games. (skipped: 4)\n"
+            "file: a.pgn \t\tfinished\n");
+}
