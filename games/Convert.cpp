@@ -55,7 +55,7 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
     gameFile.seekp(0, std::ios::end);
     SkipBetweenGames(stream);
     while (stream.Good()) {
-      if (ReadPgnGame(record, stream) != 0 && !index.Contains(record)) {
+      if (ReadPgnGame(record, stream) != 0 && !index.Contains(record, gameFile)) {
         WriteGameRecord(record, gameFile);
         index.Add(record);
         ++converted;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -137,20 +138,61 @@ TEST_F(GameFiles, SameGameComparesHeaderAndMoves) {
 }
 
 TEST_F(GameFiles, IndexFindsTheGamesOfTheFileAndThoseAdded) {
-  std::stringstream file;
-  WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
-  WriteGameRecord(Record(0x4001, {E2E4}), file);
-  GameIndex index;
-  ASSERT_TRUE(index.Load(file));
-  EXPECT_TRUE(index.Contains(Record(0x8002, {E2E4, E7E5})));
-  EXPECT_TRUE(index.Contains(Record(0x4001, {E2E4})));
-  EXPECT_FALSE(index.Contains(Record(0xC002, {E2E4, E7E5})));
-  EXPECT_FALSE(index.Contains(Record(0x8001, {E2E4})));
-  index.Add(Record(0xC002, {E2E4, E7E5}));
-  EXPECT_TRUE(index.Contains(Record(0xC002, {E2E4, E7E5})));
-
+  for (int hashBits : {GameIndex::MaxHashBits, 1}) {
+    SCOPED_TRACE(hashBits);
+    std::stringstream file;
+    WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
+    WriteGameRecord(Record(0x4001, {E2E4}), file);
+    GameIndex index(hashBits);
+    ASSERT_TRUE(index.Load(file));
+    file.clear();
+    EXPECT_TRUE(index.Contains(Record(0x8002, {E2E4, E7E5}), file));
+    EXPECT_TRUE(index.Contains(Record(0x4001, {E2E4}), file));
+    EXPECT_FALSE(index.Contains(Record(0xC002, {E2E4, E7E5}), file));
+    EXPECT_FALSE(index.Contains(Record(0x8001, {E2E4}), file));
+    WriteGameRecord(Record(0xC002, {E2E4, E7E5}), file);
+    index.Add(Record(0xC002, {E2E4, E7E5}));
+    EXPECT_TRUE(index.Contains(Record(0xC002, {E2E4, E7E5}), file));
+  }
   std::stringstream cut(Bytes({0x02, 0x80, 0x24, 0x0D, 0x1C, 0x03, 0x01, 0x40}));
   EXPECT_FALSE(GameIndex().Load(cut));
+}
+
+// The index decides exactly as a scan of the whole file does, also when most hashes collide (few hash bits
+// kept), over enough games to grow the table several times; and it stays small.
+TEST_F(GameFiles, IndexAgreesWithAScanOfTheFile) {
+  // Knight tours of different lengths and results; every third game repeats an earlier one.
+  std::vector<GameRecord> games;
+  for (int i = 0; i < 6000; ++i) {
+    int plies = 1 + (i * 7) % 1000;
+    unsigned code = 1 + (i / 1000) % 3;
+    if (i % 3 == 2) {
+      games.push_back(games[static_cast<size_t>(i * 5 % i)]);
+    } else {
+      games.push_back(Record(static_cast<uint16_t>((code << 14) | static_cast<unsigned>(plies)), Shuffle(plies)));
+    }
+  }
+  for (int hashBits : {GameIndex::MaxHashBits, 12, 2}) {
+    SCOPED_TRACE(hashBits);
+    std::stringstream file;
+    for (size_t i = 0; i < 100; ++i) WriteGameRecord(games[i], file);
+    GameIndex index(hashBits);
+    ASSERT_TRUE(index.Load(file));
+    file.clear();
+    std::vector<GameRecord> kept(games.begin(), games.begin() + 100);
+    for (size_t i = 100; i < (hashBits == 2 ? 600 : games.size()); ++i) {
+      bool scanned = std::any_of(kept.begin(), kept.end(), [&](const GameRecord& g) { return SameGame(g, games[i]); });
+      ASSERT_EQ(index.Contains(games[i], file), scanned) << "game " << i;
+      if (!scanned) {
+        WriteGameRecord(games[i], file);
+        index.Add(games[i]);
+        kept.push_back(games[i]);
+      }
+    }
+    if (hashBits == GameIndex::MaxHashBits) {
+      EXPECT_LE(index.BytesUsed(), 24 * kept.size());
+    }
+  }
 }
 
 TEST_F(GameFiles, PgnTextOfTheExampleGame) {
@@ -409,4 +451,18 @@ TEST_F(Conversion, UnclosedCommentOrVariationSkipsOnlyItsGame) {
             "Warning: game 6 (skipped) file: a.pgn\n"
             "converted: 2 games. (skipped: 4)\n"
             "file: a.pgn \t\tfinished\n");
+}
+
+// A collection read twice: the second copy of every game is found in the file and warned about, and the file
+// is the same as after one copy.
+TEST_F(Conversion, SecondCopyOfACollectionIsWarnedAboutGameByGame) {
+  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
+  WriteFile("twice.pgn", games + "\n" + games);
+  int total = 0;
+  Printed([&] { ConvertPgnFile(ZELKOR_TEST_DATA "/games.pgn", "once.game", total); });
+  std::string expected;
+  for (int game = 103; game <= 204; ++game) expected += "Warning: game " + std::to_string(game) + " (skipped) file: twice.pgn\n";
+  expected += "converted: 102 games. (skipped: 102)\nfile: twice.pgn \t\tfinished\n";
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("twice.pgn", "twice.game", total); }), expected);
+  EXPECT_EQ(ReadFile("twice.game"), ReadFile("once.game"));
 }

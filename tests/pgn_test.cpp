@@ -317,7 +317,9 @@ TEST_F(PgnReader, UnclosedCommentsAndVariationsEndAtTheNextTagPair) {
     std::string pgn = std::string(c.game) + "\n  [Event \"next\"]\n[Result \"0-1\"]\n1. d4 d5 0-1\n";
     PgnStream stream{std::string_view(pgn)};
     EXPECT_EQ(ReadPgnGame(record, stream), c.result);
-    if (c.result) EXPECT_EQ(MovesText(record), c.moves);
+    if (c.result) {
+      EXPECT_EQ(MovesText(record), c.moves);
+    }
     ExpectStartPosition();
     SkipBetweenGames(stream);
     EXPECT_EQ(ReadPgnGame(record, stream), 0x4000);
