@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "games/Compressed.h"
 #include "games/GameRecord.h"
 #include "games/Pgn.h"
 #include "platform/Log.h"
@@ -25,10 +26,18 @@ struct FileCloser {
 
 void SetUpStartPosition() { SetupPosition(StartPositionText, false); }
 
+// Said before the usual "cannot open" line when the name asks for a compression this build lacks.
+void ReportMissingCompression(const char* name) {
+  if (CompressionOf(name) != Compression::None && !CompressionBuilt()) {
+    std::printf("Compressed files are not supported by this build: '%s'\n", name);
+  }
+}
+
 // One PGN file into the game file; false when an error of the reader ended it.
 bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
-  FileCloser pgnFile{std::fopen(pgnName, "rb")};
-  if (!pgnFile.file) {
+  InputFile pgnFile;
+  if (!pgnFile.Open(pgnName)) {
+    ReportMissingCompression(pgnName);
     std::printf("Cannot open PGN input file: '%s'\n", pgnName);
     return true;
   }
@@ -39,7 +48,6 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
   }
   SetUpStartPosition();
 
-  PgnStream stream(pgnFile.file);
   GameRecord record;
   GameIndex index;
   int converted = 0;
@@ -53,6 +61,7 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
     }
     gameFile.clear();
     gameFile.seekp(0, std::ios::end);
+    PgnStream stream(pgnFile);
     SkipBetweenGames(stream);
     while (stream.Good()) {
       if (ReadPgnGame(record, stream) != 0 && !index.Contains(record, gameFile)) {
@@ -135,8 +144,9 @@ void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
     return;
   }
-  std::ofstream pgnFile(pgnName, std::ios::app);
-  if (!pgnFile) {
+  OutputFile pgnFile;
+  if (!pgnFile.Open(pgnName, false)) {
+    ReportMissingCompression(pgnName);
     std::printf("Cannot create PGN output file: '%s'\n", pgnName);
     return;
   }
@@ -145,7 +155,7 @@ void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
   bool cutOff = false;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
-      WritePgnGame(record, pgnFile);
+      WritePgnGame(record, pgnFile.Stream());
       ++converted;
     }
   } catch (const GameFileError& error) {
@@ -162,8 +172,9 @@ void ConvertGamesToPositions(const char* gameName, const char* dbName) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
     return;
   }
-  std::ofstream dbFile(dbName, std::ios::app | std::ios::binary);
-  if (!dbFile) {
+  OutputFile dbFile;
+  if (!dbFile.Open(dbName, true)) {
+    ReportMissingCompression(dbName);
     std::printf("Cannot create DB output file: '%s'\n", dbName);
     return;
   }
@@ -173,7 +184,7 @@ void ConvertGamesToPositions(const char* gameName, const char* dbName) {
   bool cutOff = false;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
-      WriteDbGame(record, dbFile, 0);
+      WriteDbGame(record, dbFile.Stream(), 0);
       ++converted;
     }
   } catch (const GameFileError& error) {

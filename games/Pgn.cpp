@@ -1,5 +1,6 @@
 #include "games/Pgn.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -148,7 +149,7 @@ void ReportMove(const GameRecord& record, int ply) { std::printf("move: %s, plyN
 
 }  // namespace
 
-PgnStream::PgnStream(std::FILE* file) : file_(file), buffer_(new char[StreamBufferSize]) {
+PgnStream::PgnStream(InputFile& file) : file_(&file), buffer_(new char[StreamBufferSize]) {
   data_ = buffer_.get();
   if (Fill(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
 }
@@ -165,7 +166,7 @@ bool PgnStream::Fill(size_t count) {
   pos_ -= from;
   end_ -= from;
   while (end_ - pos_ < count) {
-    size_t got = std::fread(buffer_.get() + end_, 1, StreamBufferSize - end_, file_);
+    size_t got = file_->Read(buffer_.get() + end_, StreamBufferSize - end_);
     if (got == 0) return false;
     end_ += got;
   }

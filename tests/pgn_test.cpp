@@ -260,8 +260,8 @@ TEST_F(PgnReader, ReadsFromAFileAcrossBufferRefills) {
   for (int i = 0; i < 3000; ++i)
     pgn += "[Event \"" + std::string(i % 37, 'e') + "\"]\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n\n";
   zelkor::testing::WriteFile("refill.pgn", pgn);
-  std::FILE* file = std::fopen("refill.pgn", "rb");
-  ASSERT_NE(file, nullptr);
+  InputFile file;
+  ASSERT_TRUE(file.Open("refill.pgn"));
   PgnStream stream(file);
   int games = 0;
   while (stream.Good()) {
@@ -270,7 +270,6 @@ TEST_F(PgnReader, ReadsFromAFileAcrossBufferRefills) {
     ++games;
     SkipBetweenGames(stream);
   }
-  std::fclose(file);
   EXPECT_EQ(games, 3000);
 }
 

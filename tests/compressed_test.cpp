@@ -1,0 +1,137 @@
+// Compressed collection files, checked against the compression tools themselves: what they compress the
+// conversions read, what the conversions write they decompress.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <string>
+
+#include "games/Compressed.h"
+#include "games/Convert.h"
+#include "support/GameFiles.h"
+
+using namespace zelkor;
+using zelkor::testing::ReadFile;
+using zelkor::testing::WriteFile;
+
+namespace {
+
+struct Format {
+  const char* ending;
+  const char* compress;  // the tool, writing to standard output
+  const char* decompress;
+};
+const Format Formats[] = {{".gz", "gzip -c", "gzip -dc"},
+                          {".bz2", "bzip2 -c", "bzip2 -dc"},
+                          {".zst", "zstd -q -c", "zstd -q -dc"},
+                          {".xz", "xz -c", "xz -dc"}};
+
+const char* const GameA = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n";
+const char* const GameB = "[Event \"b\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n\n";
+
+std::string Printed(const std::function<void()>& command) {
+  ::testing::internal::CaptureStdout();
+  command();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// The tool's output for the file, as bytes.
+std::string Through(const std::string& tool, const std::string& file) {
+  std::string out = file + ".out";
+  EXPECT_EQ(std::system((tool + " " + file + " > " + out).c_str()), 0) << tool;
+  return ReadFile(out);
+}
+
+class Compressed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zelkor::testing::SetUpStartPosition();
+    home = std::filesystem::current_path();
+    std::filesystem::path folder = home / "compressed-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    ASSERT_TRUE(CompressionBuilt());
+  }
+  void TearDown() override { std::filesystem::current_path(home); }
+  std::filesystem::path home;
+};
+
+}  // namespace
+
+TEST_F(Compressed, NamesChooseTheCompression) {
+  EXPECT_EQ(CompressionOf("a.pgn.gz"), Compression::Gzip);
+  EXPECT_EQ(CompressionOf("a.bz2"), Compression::Bzip2);
+  EXPECT_EQ(CompressionOf("dir.zst/a.pgn.zst"), Compression::Zstd);
+  EXPECT_EQ(CompressionOf("a.pgn.xz"), Compression::Xz);
+  EXPECT_EQ(CompressionOf("a.pgn"), Compression::None);
+  EXPECT_EQ(CompressionOf("a.gz.pgn"), Compression::None);
+}
+
+// A collection compressed by each tool, in two streams one after the other, converts into the same game file
+// as the plain text.
+TEST_F(Compressed, EachFormatIsReadLikeThePlainFile) {
+  WriteFile("games.pgn", ReadFile(ZELKOR_TEST_DATA "/games.pgn"));
+  WriteFile("b.pgn", GameB);
+  int total = 0;
+  Printed([&] { ConvertPgnFile("games.pgn", "plain.game", total); });
+  Printed([&] { ConvertPgnFile("b.pgn", "plain.game", total); });
+  for (const Format& format : Formats) {
+    SCOPED_TRACE(format.ending);
+    std::string name = std::string("games.pgn") + format.ending;
+    WriteFile(name, Through(format.compress, "games.pgn") + Through(format.compress, "b.pgn"));
+    std::string game = std::string("out") + format.ending + ".game";
+    EXPECT_EQ(Printed([&] { ConvertPgnFile(name.c_str(), game.c_str(), total); }),
+              "converted: 103 games. (skipped: 0)\nfile: " + name + " \t\tfinished\n");
+    EXPECT_EQ(ReadFile(game), ReadFile("plain.game"));
+  }
+}
+
+// The position file and the PGN output, appended twice to a compressed name, decompress to the plain output
+// twice; the game file named like a compressed one stays a plain game file.
+TEST_F(Compressed, EachFormatIsWrittenAndAppended) {
+  int total = 0;
+  Printed([&] { ConvertPgnFile(ZELKOR_TEST_DATA "/games.pgn", "all.game", total); });
+  Printed([] { ConvertGamesToPositions("all.game", "plain.pos"); });
+  Printed([] { ConvertGamesToPgn("all.game", "plain.pgn"); });
+  for (const Format& format : Formats) {
+    SCOPED_TRACE(format.ending);
+    std::string pos = std::string("out.pos") + format.ending;
+    std::string pgn = std::string("out.pgn") + format.ending;
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Printed([&] { ConvertGamesToPositions("all.game", pos.c_str()); }), "OK\nconverted: 102 games.\n");
+      EXPECT_EQ(Printed([&] { ConvertGamesToPgn("all.game", pgn.c_str()); }), "OK\nconverted: 102 games.\n");
+    }
+    EXPECT_EQ(Through(format.decompress, pos), ReadFile("plain.pos") + ReadFile("plain.pos"));
+    EXPECT_EQ(Through(format.decompress, pgn), ReadFile("plain.pgn") + ReadFile("plain.pgn"));
+  }
+  WriteFile("a.pgn", GameA);
+  Printed([&] { ConvertPgnFile("a.pgn", "a.game.gz", total); });
+  EXPECT_EQ(ReadFile("a.game.gz").size(), 16u);
+}
+
+// A stream that is cut off or damaged after the first one ends the conversion with an error line; the game of
+// the first stream stays in the game file.
+TEST_F(Compressed, DamagedStreamKeepsTheGamesBeforeIt) {
+  WriteFile("a.pgn", GameA);
+  WriteFile("b.pgn", std::string(GameB) + GameB + GameB);
+  for (const Format& format : Formats) {
+    std::string first = Through(format.compress, "a.pgn");
+    std::string second = Through(format.compress, "b.pgn");
+    std::string garbled = second;
+    for (size_t i = 0; i < 6; ++i) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    const std::string damaged[] = {first + second.substr(0, second.size() / 2), first + garbled};
+    for (const std::string& bytes : damaged) {
+      SCOPED_TRACE(format.ending);
+      std::string name = std::string("bad.pgn") + format.ending;
+      WriteFile(name, bytes);
+      std::filesystem::remove("out.game");
+      int total = 0;
+      EXPECT_EQ(Printed([&] { ConvertPgnFile(name.c_str(), "out.game", total); }),
+                "converted: 1 games. (skipped: 0)\nERROR: DAMAGED COMPRESSED INPUT file: " + name + "\n");
+      EXPECT_EQ(ReadFile("out.game").size(), 16u);
+    }
+  }
+}
