@@ -9,6 +9,7 @@
 #include <string>
 
 #include "movegen/Generate.h"
+#include "movegen/Validate.h"
 #include "notation/Notation.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
@@ -64,14 +65,26 @@ void SetResult(GameRecord& record, unsigned code) {
   std::strcpy(record.resultText, ResultNames[code & 3].text);
 }
 
+namespace {
+
+// Whether the generator for the position would produce the move. Outside check, for moves of pieces other
+// than the king (whose moves the generator also keeps away from the other king, and castles), the movement
+// rules of ValidateMove give the same answer without generating and ordering the whole list, which was most
+// of the time a conversion took.
+bool Generated(Move move, PlyFrame& frame) {
+  ComputeCheckers(frame);
+  if (frame.Checkers == 0 && FromSquare(move) != KingSquare[SideToMove]) return ValidateMove(move);
+  MoveEntry list[MaxMoves];
+  MoveEntry* end = frame.Checkers ? GenerateEvasions[SideToMove](list, frame) : GenerateAllMoves[SideToMove](list);
+  return std::any_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; });
+}
+
+}  // namespace
+
 ReplayStep ReplayMove(Move move, int ply) {
   PlyFrame& frame = ReplayFrames[ply];
-  MoveEntry list[MaxMoves];
-  MoveEntry* end = GenerateLegalCandidates(list, frame);
-  frame.MoveListEnd = nullptr;  // the list is local and gone once we return
-  if (std::none_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; })) {
-    return ReplayStep::NotGenerated;
-  }
+  frame.MoveListEnd = nullptr;
+  if (!Generated(move, frame)) return ReplayStep::NotGenerated;
   Colour mover = SideToMove;
   SavePositionSnapshot(frame);
   MakeMove(move, frame);

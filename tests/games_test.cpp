@@ -10,6 +10,9 @@
 
 #include "games/Convert.h"
 #include "games/GameRecord.h"
+#include "games/Pgn.h"
+#include "movegen/Generate.h"
+#include "position/MakeMove.h"
 #include "notation/Notation.h"
 #include "support/GameFiles.h"
 
@@ -465,4 +468,39 @@ TEST_F(Conversion, SecondCopyOfACollectionIsWarnedAboutGameByGame) {
   expected += "converted: 102 games. (skipped: 102)\nfile: twice.pgn \t\tfinished\n";
   EXPECT_EQ(Printed([&] { ConvertPgnFile("twice.pgn", "twice.game", total); }), expected);
   EXPECT_EQ(ReadFile("twice.game"), ReadFile("once.game"));
+}
+
+// The replay's check of a move (movement rules outside check, the generator in check) accepts exactly the
+// moves the generator produces, for every move code in positions of real games.
+TEST_F(GameFiles, ReplayAcceptsExactlyTheGeneratedMoves) {
+  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
+  PgnStream stream{std::string_view(games)};
+  GameRecord record{};
+  int positions = 0;
+  while (stream.Good()) {
+    if (ReadPgnGame(record, stream) == 0) break;
+    SkipBetweenGames(stream);
+    int plies = PlyCount(record.header);
+    for (int ply = 0; ply < plies; ++ply) {
+      if (ply % 4 == 0) {
+        ++positions;
+        MoveEntry list[MaxMoves];
+        MoveEntry* end = GenerateLegalCandidates(list, ReplayFrames[ply]);
+        std::vector<bool> generated(1 << 16);
+        for (MoveEntry* e = list; e != end; ++e) generated[e->Move] = true;
+        for (int from = 0; from < 64; ++from) {
+          if (Board[from] == Empty || ColourOf(Board[from]) != SideToMove) continue;
+          for (unsigned code = static_cast<unsigned>(from) << 6; code < (1u << 16); code += (code & 63) == 63 ? 4033 : 1) {
+            Move move = static_cast<Move>(code);
+            ReplayStep step = ReplayMove(move, ply);
+            if (step != ReplayStep::NotGenerated) UnmakeMove(move, ReplayFrames[ply]);
+            ASSERT_EQ(step != ReplayStep::NotGenerated, generated[move]) << "move " << move << " ply " << ply;
+          }
+        }
+      }
+      ASSERT_EQ(ReplayMove(record.moves[ply], ply), ReplayStep::Played);
+    }
+    TakeBackReplay(record.moves, plies);
+  }
+  EXPECT_GT(positions, 1500);
 }
