@@ -1,5 +1,6 @@
 #include "games/Convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -7,7 +8,9 @@
 #include "games/Compressed.h"
 #include "games/GameRecord.h"
 #include "games/Pgn.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Terminal.h"
 #include "position/Setup.h"
 #include "setup/NewPosition.h"
 
@@ -16,6 +19,39 @@ namespace zelkor {
 namespace {
 
 constexpr int ListLineSize = 255;  // at most 254 characters of a list line
+
+constexpr int ProgressEvery = 1024;          // games between looks at the clock
+constexpr uint32_t ProgressIntervalMs = 500;  // between two progress lines
+
+// A progress line on standard error, rewritten in place, while standard error is a terminal; nothing
+// otherwise, so that logs and pipes see exactly the command's own output.
+class Progress {
+ public:
+  Progress() : shown_(ErrorIsTerminal()), start_(ProcessTicks()), last_(start_) {}
+  // Cheap enough for every game; true when it is time for a new line.
+  bool Due(int games) {
+    if (!shown_ || games % ProgressEvery != 0 || ProcessTicks() - last_ < ProgressIntervalMs) return false;
+    last_ = ProcessTicks();
+    return true;
+  }
+  void Show(int games, uint64_t bytesRead) const { Print(games, bytesRead, ProcessTicks()); }
+  void Finish(int games, uint64_t bytesRead) {
+    if (!shown_ || ProcessTicks() - start_ < ProgressIntervalMs) return;
+    Print(games, bytesRead, ProcessTicks());
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  void Print(int games, uint64_t bytesRead, uint32_t now) const {
+    double seconds = std::max(1u, now - start_) / 1000.0;
+    std::fprintf(stderr, "\r%d games, %.0f games/s, %.1f MB read ", games, games / seconds,
+                 static_cast<double>(bytesRead) / 1e6);
+    std::fflush(stderr);
+  }
+  bool shown_;
+  uint32_t start_;
+  uint32_t last_;
+};
 
 struct FileCloser {
   std::FILE* file;
@@ -52,6 +88,7 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
   GameIndex index;
   int converted = 0;
   int skipped = 0;
+  Progress progress;
   try {
     // The games already in the file, read once, so duplicates are found without rescanning it.
     if (!index.Load(gameFile)) {
@@ -73,16 +110,19 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
         ++skipped;
         std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnName);
       }
+      if (progress.Due(converted + skipped)) progress.Show(converted + skipped, pgnFile.BytesRead());
       SkipBetweenGames(stream);
     }
   } catch (const GameFileError& error) {
     gameFile.close();
+    progress.Finish(converted + skipped, pgnFile.BytesRead());
     std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
     std::printf("ERROR: %s file: %s\n", error.text, pgnName);
     LogLine("converted: ", converted, "\tskipped: ", skipped);
     LogLine("ERROR: ", error.text);
     return false;
   }
+  progress.Finish(converted + skipped, pgnFile.BytesRead());
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnName);
   LogLine("<<< OK:\t", pgnName, "\t>>>");
@@ -153,16 +193,22 @@ void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
   GameRecord record;
   int converted = 0;
   bool cutOff = false;
+  uint64_t bytesRead = 0;
+  Progress progress;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
       WritePgnGame(record, pgnFile.Stream());
       ++converted;
+      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      if (progress.Due(converted)) progress.Show(converted, bytesRead);
     }
   } catch (const GameFileError& error) {
+    progress.Finish(converted, bytesRead);
     std::printf("ERROR: %s\n", error.text);
     std::printf("converted: %d games.\n", converted);
     return;
   }
+  progress.Finish(converted, bytesRead);
   ReportGamesRead(gameName, cutOff, converted);
 }
 
@@ -182,16 +228,22 @@ void ConvertGamesToPositions(const char* gameName, const char* dbName) {
   GameRecord record;
   int converted = 0;
   bool cutOff = false;
+  uint64_t bytesRead = 0;
+  Progress progress;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
       WriteDbGame(record, dbFile.Stream(), 0);
       ++converted;
+      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      if (progress.Due(converted)) progress.Show(converted, bytesRead);
     }
   } catch (const GameFileError& error) {
+    progress.Finish(converted, bytesRead);
     std::printf("ERROR: %s\n", error.text);
     std::printf("converted: %d games.\n", converted);
     return;
   }
+  progress.Finish(converted, bytesRead);
   ReportGamesRead(gameName, cutOff, converted);
 }
 
