@@ -135,3 +135,58 @@ TEST_F(Compressed, DamagedStreamKeepsTheGamesBeforeIt) {
     }
   }
 }
+
+namespace {
+
+// Runs a zelkor-tools command in the current folder, with the helper threads or in one thread, and returns
+// what it printed on standard output.
+std::string RunTool(const std::string& arguments, bool oneThread) {
+  std::string command = std::string(oneThread ? "ZELKOR_THREADS=1 " : "") + ZELKOR_TOOLS_BINARY + " " + arguments +
+                        " > tool.out 2> /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return ReadFile("tool.out");
+}
+
+// Converts the collection to a game file and on to a compressed position file (and a plain one when asked),
+// with the helper threads and in one thread: every printed text and every file must be the same. Both runs
+// feed the compressor the same blocks, so even the compressed bytes agree.
+void ExpectOneThreadGivesTheSame(const std::string& pgn, bool plainPositions) {
+  std::string printed[2];
+  for (bool oneThread : {false, true}) {
+    std::string name = oneThread ? "one" : "two";
+    for (const char* ending : {".game", ".pos", ".pos.zst"}) std::filesystem::remove(name + ending);
+    printed[oneThread] = RunTool("pgn2game " + pgn + " " + name + ".game", oneThread);
+    printed[oneThread] += RunTool("game2pos " + name + ".game " + name + ".pos.zst", oneThread);
+    if (plainPositions) printed[oneThread] += RunTool("game2pos " + name + ".game " + name + ".pos", oneThread);
+  }
+  EXPECT_EQ(printed[0], printed[1]);
+  EXPECT_NE(printed[0].find("converted: "), std::string::npos) << printed[0];
+  EXPECT_EQ(ReadFile("one.game"), ReadFile("two.game"));
+  EXPECT_EQ(ReadFile("one.pos.zst"), ReadFile("two.pos.zst"));
+  if (plainPositions) {
+    EXPECT_EQ(ReadFile("one.pos"), ReadFile("two.pos"));
+    EXPECT_EQ(Through("zstd -q -dc", "two.pos.zst"), ReadFile("one.pos"));
+  }
+}
+
+}  // namespace
+
+// Real games twice (every game of the second copy a warned duplicate), then a compressed copy cut off in the
+// middle (an error after some games).
+TEST_F(Compressed, OneThreadGivesTheSameOnRealGames) {
+  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
+  WriteFile("twice.pgn", games + "\n" + games);
+  ExpectOneThreadGivesTheSame("twice.pgn", true);
+  std::string packed = Through("zstd -q -c", "twice.pgn");
+  WriteFile("cut.pgn.zst", packed.substr(0, packed.size() * 2 / 3));
+  ExpectOneThreadGivesTheSame("cut.pgn.zst", true);
+}
+
+// 20,000 generated games, whole and cut off (a long run, labelled deep).
+TEST_F(Compressed, DeepOneThreadGivesTheSameOnGeneratedGames) {
+  RunTool("makegames 20000 many.pgn.zst 17", false);
+  ExpectOneThreadGivesTheSame("many.pgn.zst", false);
+  std::string packed = ReadFile("many.pgn.zst");
+  WriteFile("cut.pgn.zst", packed.substr(0, packed.size() / 2));
+  ExpectOneThreadGivesTheSame("cut.pgn.zst", false);
+}
