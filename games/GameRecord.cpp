@@ -1,7 +1,7 @@
 #include "games/GameRecord.h"
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -48,14 +48,24 @@ bool ReadWord(std::istream& stream, uint16_t& word) {
   return stream.gcount() == 2;
 }
 
-// The line of ply i into `line`; returns its length.
+// The line of ply i into `line` (192 bytes are enough); returns its length. Written by hand rather than
+// through printf, which took a fifth of the time of a position-file conversion.
 int FormatDbLine(GameRecord& record, char* line, int i) {
-  char fen[96];
-  PositionToFen(fen);
-  std::replace(fen, fen + std::strlen(fen), ' ', '\t');
+  char* out = std::to_chars(line, line + 8, i).ptr;
+  *out++ = '\t';
+  *out++ = record.resultLetter;
+  *out++ = '\t';
+  PositionToFen(out);
+  for (; *out; ++out) {
+    if (*out == ' ') *out = '\t';
+  }
+  *out++ = '\t';
   MoveToText(record.token, record.moves[i - 1]);
-  return std::snprintf(line, 192, "%d\t%c\t%s\t%s\t%" PRId64 "\n", i, record.resultLetter, fen, record.token,
-                       static_cast<int64_t>(PositionKey));
+  for (const char* c = record.token; *c; ++c) *out++ = *c;
+  *out++ = '\t';
+  out = std::to_chars(out, out + 24, static_cast<int64_t>(PositionKey)).ptr;
+  *out++ = '\n';
+  return static_cast<int>(out - line);
 }
 
 }  // namespace
