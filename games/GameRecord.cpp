@@ -13,6 +13,7 @@
 #include "notation/Notation.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
+#include "position/Tables.h"
 
 namespace zelkor {
 
@@ -77,13 +78,16 @@ void SetResult(GameRecord& record, unsigned code) {
 
 namespace {
 
-// Whether the generator for the position would produce the move. Outside check, for moves of pieces other
-// than the king (whose moves the generator also keeps away from the other king, and castles), the movement
-// rules of ValidateMove give the same answer without generating and ordering the whole list, which was most
-// of the time a conversion took.
+// Whether the generator for the position would produce the move. Outside check the movement rules of
+// ValidateMove give the same answer without generating and ordering the whole list, which was most of the
+// time a conversion took; the generator also keeps the king off the squares next to the other king, and
+// castling is left to the generator.
 bool Generated(Move move, PlyFrame& frame) {
   ComputeCheckers(frame);
-  if (frame.Checkers == 0 && FromSquare(move) != KingSquare[SideToMove]) return ValidateMove(move);
+  if (frame.Checkers == 0 && KindOf(move) < KindCastleBlackShort) {
+    bool besideOtherKing = (KingAttacks[KingSquare[SideToMove ^ 1u]] & SquareMask[ToSquare(move)]) != 0;
+    return ValidateMove(move) && !(FromSquare(move) == KingSquare[SideToMove] && besideOtherKing);
+  }
   MoveEntry list[MaxMoves];
   MoveEntry* end = frame.Checkers ? GenerateEvasions[SideToMove](list, frame) : GenerateAllMoves[SideToMove](list);
   return std::any_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -471,9 +472,12 @@ TEST_F(Conversion, SecondCopyOfACollectionIsWarnedAboutGameByGame) {
 }
 
 // The replay's check of a move (movement rules outside check, the generator in check) accepts exactly the
-// moves the generator produces, for every move code in positions of real games.
+// moves the generator produces, for every move code in positions of real games and of random games (kings in
+// the open, under-promotions, en passant).
 TEST_F(GameFiles, ReplayAcceptsExactlyTheGeneratedMoves) {
-  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
+  std::string command = std::string(ZELKOR_TOOLS_BINARY) + " makegames 100 replay-random.pgn 5 2> /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn") + "\n" + ReadFile("replay-random.pgn");
   PgnStream stream{std::string_view(games)};
   GameRecord record{};
   int positions = 0;
@@ -482,7 +486,7 @@ TEST_F(GameFiles, ReplayAcceptsExactlyTheGeneratedMoves) {
     SkipBetweenGames(stream);
     int plies = PlyCount(record.header);
     for (int ply = 0; ply < plies; ++ply) {
-      if (ply % 4 == 0) {
+      if (ply % 9 == 4) {
         ++positions;
         MoveEntry list[MaxMoves];
         MoveEntry* end = GenerateLegalCandidates(list, ReplayFrames[ply]);
