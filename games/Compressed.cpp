@@ -127,6 +127,7 @@ void InputFile::ReadAhead() {
 }
 
 size_t InputFile::Read(char* buffer, size_t size) {
+  if (size == 0) return 0;
   if (!pipe_) return ReadHere(buffer, size);
   while (!ended_) {
     if (!block_) block_ = pipe_->NextFull();

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t StreamBufferSize = 1 << 16;
 constexpr int TagLineSize = 511;  // at most 510 characters of a tag line are kept
 constexpr int WordSize = 10;
-constexpr size_t MaxTagLookahead = 256;  // a longer tag name is not taken for one
+constexpr size_t MaxTagLookahead = 256;  // a longer indentation or tag name is not taken for a tag pair
 
 constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -65,13 +65,14 @@ constexpr bool IsTagNameCharacter(int c) {
 // reading it. A comment's own bracketed commands such as [%clk 0:03:00] are not tag pairs.
 bool AtTagLine(PgnStream& stream) {
   size_t at = 0;
-  while (stream.PeekAt(at) == ' ' || stream.PeekAt(at) == '\t' || stream.PeekAt(at) == '\r') ++at;
+  auto blank = [&stream](size_t i) { return stream.PeekAt(i) == ' ' || stream.PeekAt(i) == '\t'; };
+  while (at < MaxTagLookahead && (blank(at) || stream.PeekAt(at) == '\r')) ++at;
   if (stream.PeekAt(at++) != '[') return false;
   size_t nameStart = at;
   while (at < MaxTagLookahead && IsTagNameCharacter(stream.PeekAt(at))) ++at;
   if (at == nameStart) return false;
   size_t nameEnd = at;
-  while (stream.PeekAt(at) == ' ' || stream.PeekAt(at) == '\t') ++at;
+  while (at < 2 * MaxTagLookahead && blank(at)) ++at;
   return at > nameEnd && stream.PeekAt(at) == '"';
 }
 
