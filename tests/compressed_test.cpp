@@ -49,7 +49,9 @@ class Compressed : public ::testing::Test {
   void SetUp() override {
     zelkor::testing::SetUpStartPosition();
     home = std::filesystem::current_path();
-    std::filesystem::path folder = home / "compressed-test";
+    // A folder per test: CTest runs the tests side by side.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::path folder = home / ("compressed-" + test);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
