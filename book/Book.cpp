@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 #include "movegen/Generate.h"
+#include "platform/Installation.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Position.h"
@@ -69,6 +72,16 @@ void TakeBack(const Move* moves, int made) {
 }
 
 }  // namespace
+
+std::string BookPath() {
+  std::error_code error;
+  if (std::filesystem::exists(BookFileName, error)) return BookFileName;
+  const std::filesystem::path folder = InstalledDataFolder();
+  if (!folder.empty() && std::filesystem::exists(folder / BookFileName, error)) {
+    return (folder / BookFileName).string();
+  }
+  return BookFileName;
+}
 
 bool ReplayBookLine(const Move* moves, int count) {
   // A line must fit in the frames above the current one and in the key history.

@@ -134,7 +134,7 @@ void HandleSideToMove(Colour side) {
   if (!positionReady) LogLine("-M: tellusererror Illegal position");
 }
 
-using Conversion = void (*)(const char*, const char*);
+using Conversion = bool (*)(const char*, const char*);
 
 void HandleConversion(Conversion convert) {
   StopOnGameBoard();
@@ -145,9 +145,9 @@ void HandleConversion(Conversion convert) {
   positionReady = false;
 }
 
-void ConvertPgnFileCounted(const char* pgnName, const char* gameName) {
+bool ConvertPgnFileCounted(const char* pgnName, const char* gameName) {
   int total = 0;
-  ConvertPgnFile(pgnName, gameName, total);
+  return ConvertPgnFile(pgnName, gameName, total);
 }
 
 void HandleTest() {

@@ -69,18 +69,22 @@ void ReportMissingCompression(const char* name) {
   }
 }
 
-// One PGN file into the game file; false when an error of the reader ended it.
-bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
+// How the conversion of one PGN file ended: at its end, with a file it could not use (a list goes on with
+// the next file), or with a reader's error (which ends a list).
+enum class FileOutcome { Finished, Unusable, Stopped };
+
+// One PGN file into the game file.
+FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
   InputFile pgnFile;
   if (!pgnFile.Open(pgnName)) {
     ReportMissingCompression(pgnName);
     std::printf("Cannot open PGN input file: '%s'\n", pgnName);
-    return true;
+    return FileOutcome::Unusable;
   }
   std::fstream gameFile(gameName, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
   if (!gameFile) {
     std::printf("Cannot create GAME output file: '%s'\n", gameName);
-    return true;
+    return FileOutcome::Unusable;
   }
   SetUpStartPosition();
 
@@ -94,7 +98,7 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
     if (!index.Load(gameFile)) {
       // Appending behind a broken record would make every later record unreadable.
       std::printf("Warning: GAME file ends inside a game record, nothing added: '%s'\n", gameName);
-      return true;
+      return FileOutcome::Unusable;
     }
     gameFile.clear();
     gameFile.seekp(0, std::ios::end);
@@ -120,38 +124,40 @@ bool ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
     std::printf("ERROR: %s file: %s\n", error.text, pgnName);
     LogLine("converted: ", converted, "\tskipped: ", skipped);
     LogLine("ERROR: ", error.text);
-    return false;
+    return FileOutcome::Stopped;
   }
   progress.Finish(converted + skipped, pgnFile.BytesRead());
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnName);
   LogLine("<<< OK:\t", pgnName, "\t>>>");
-  return true;
+  return FileOutcome::Finished;
 }
 
 // The end of a game-file conversion: success, or the warning that the file was cut off inside a record.
-void ReportGamesRead(const char* gameName, bool cutOff, int converted) {
+bool ReportGamesRead(const char* gameName, bool cutOff, int converted) {
   if (cutOff) {
     std::printf("Warning: GAME input file ends inside a game record: '%s'\n", gameName);
   } else {
     std::printf("OK\n");
   }
   std::printf("converted: %d games.\n", converted);
+  return !cutOff;
 }
 
 }  // namespace
 
-void ConvertPgnFile(const char* pgnName, const char* gameName, int& total) {
-  ConvertOnePgnFile(pgnName, gameName, total);
+bool ConvertPgnFile(const char* pgnName, const char* gameName, int& total) {
+  return ConvertOnePgnFile(pgnName, gameName, total) == FileOutcome::Finished;
 }
 
-void ConvertPgnList(const char* listName, const char* gameName) {
+bool ConvertPgnList(const char* listName, const char* gameName) {
   FileCloser listFile{std::fopen(listName, "rb")};
   if (!listFile.file) {
     std::printf("Cannot open PGN input file: '%s'\n", listName);
-    return;
+    return false;
   }
   int total = 0;
+  bool allFinished = true;
   char line[ListLineSize];
   for (;;) {
     int length = 0;
@@ -170,25 +176,29 @@ void ConvertPgnList(const char* listName, const char* gameName) {
     // A cut name could open some other file: a line too long for a name is reported and passed over.
     if (tooLong) {
       std::printf("Warning: name too long in list file (skipped): '%s...'\n", line);
+      allFinished = false;
       continue;
     }
     if (length == 0) continue;
-    if (!ConvertOnePgnFile(line, gameName, total)) return;
+    const FileOutcome outcome = ConvertOnePgnFile(line, gameName, total);
+    if (outcome == FileOutcome::Stopped) return false;
+    if (outcome == FileOutcome::Unusable) allFinished = false;
   }
   std::printf("\nCONVERTED GAMES: %d\n", total);
+  return allFinished;
 }
 
-void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
+bool ConvertGamesToPgn(const char* gameName, const char* pgnName) {
   std::ifstream gameFile(gameName, std::ios::binary);
   if (!gameFile) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
-    return;
+    return false;
   }
   OutputFile pgnFile;
   if (!pgnFile.Open(pgnName, false)) {
     ReportMissingCompression(pgnName);
     std::printf("Cannot create PGN output file: '%s'\n", pgnName);
-    return;
+    return false;
   }
   GameRecord record;
   int converted = 0;
@@ -206,23 +216,23 @@ void ConvertGamesToPgn(const char* gameName, const char* pgnName) {
     progress.Finish(converted, bytesRead);
     std::printf("ERROR: %s\n", error.text);
     std::printf("converted: %d games.\n", converted);
-    return;
+    return false;
   }
   progress.Finish(converted, bytesRead);
-  ReportGamesRead(gameName, cutOff, converted);
+  return ReportGamesRead(gameName, cutOff, converted);
 }
 
-void ConvertGamesToPositions(const char* gameName, const char* dbName) {
+bool ConvertGamesToPositions(const char* gameName, const char* dbName) {
   std::ifstream gameFile(gameName, std::ios::binary);
   if (!gameFile) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
-    return;
+    return false;
   }
   OutputFile dbFile;
   if (!dbFile.Open(dbName, true)) {
     ReportMissingCompression(dbName);
     std::printf("Cannot create DB output file: '%s'\n", dbName);
-    return;
+    return false;
   }
   SetUpStartPosition();
   GameRecord record;
@@ -241,10 +251,10 @@ void ConvertGamesToPositions(const char* gameName, const char* dbName) {
     progress.Finish(converted, bytesRead);
     std::printf("ERROR: %s\n", error.text);
     std::printf("converted: %d games.\n", converted);
-    return;
+    return false;
   }
   progress.Finish(converted, bytesRead);
-  ReportGamesRead(gameName, cutOff, converted);
+  return ReportGamesRead(gameName, cutOff, converted);
 }
 
 }  // namespace zelkor

@@ -24,7 +24,7 @@ bool SetupPosition(const char* text, bool useBook) {
   ClearKillers();
   ClearPawnHashTable();
 
-  if (useBook && !LoadBook(BookFileName)) {
+  if (useBook && !LoadBook(BookPath().c_str())) {
     std::fputs("tellusererror BOOK ERROR!\n", stdout);
     std::fflush(stdout);
     LogLine("-\ttellusererror BOOK ERROR!");

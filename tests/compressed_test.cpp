@@ -141,12 +141,12 @@ TEST_F(Compressed, DamagedStreamKeepsTheGamesBeforeIt) {
 namespace {
 
 // Runs a zelkor-tools command in the current folder, with the helper threads or in one thread, and returns
-// what it printed on standard output.
+// what it printed on standard output followed by its exit status.
 std::string RunTool(const std::string& arguments, bool oneThread) {
   std::string command = std::string(oneThread ? "ZELKOR_THREADS=1 " : "") + ZELKOR_TOOLS_BINARY + " " + arguments +
                         " > tool.out 2> /dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return ReadFile("tool.out");
+  int status = std::system(command.c_str());
+  return ReadFile("tool.out") + "status " + std::to_string(status) + "\n";
 }
 
 // Converts the collection to a game file and on to a compressed position file (and a plain one when asked),
@@ -186,7 +186,7 @@ TEST_F(Compressed, OneThreadGivesTheSameOnRealGames) {
 
 // 20,000 generated games, whole and cut off (a long run, labelled deep).
 TEST_F(Compressed, DeepOneThreadGivesTheSameOnGeneratedGames) {
-  RunTool("makegames 20000 many.pgn.zst 17", false);
+  ASSERT_EQ(RunTool("makegames 20000 many.pgn.zst 17", false), "status 0\n");
   ExpectOneThreadGivesTheSame("many.pgn.zst", false);
   std::string packed = ReadFile("many.pgn.zst");
   WriteFile("cut.pgn.zst", packed.substr(0, packed.size() / 2));

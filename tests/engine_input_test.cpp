@@ -151,7 +151,7 @@ TEST_F(EngineTimeControl, BudgetFromTheClock) {
       {20, 0, 30000, 14950},
       {40, 0, -500, 0},  // a negative clock is an empty one
       {40, 2, -500, 2000},
-      {1, 0, INT32_MAX, 4294966286u},  // (2147483547 * 10) in 32 bits, as written
+      {1, 0, INT32_MAX, 4294966286u},  // (2147483547 * 10) wraps in the 32-bit budget
   };
   for (const Case& c : cases) {
     int64_t moves = c.moves, increment = c.incrementSeconds;

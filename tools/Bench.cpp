@@ -98,7 +98,12 @@ int RunBench(int argc, char** argv) {
   return 0;
 }
 
-const Registration bench("bench", "bench [depth] [--verbose] [--fen FEN]   fixed-depth search of 30 positions; nodes and speed",
+const Registration bench("bench", "[depth] [--verbose] [--fen FEN]",
+                         "Fixed-depth search of 30 positions: nodes and speed.\n"
+                         "Searches each position from empty tables to the depth (7 unless given) and prints a\n"
+                         "line per position, then \"bench <nodes> nodes <nps> nps\". The node count at the\n"
+                         "default depth is the search's signature. --verbose sends the thinking lines to\n"
+                         "standard error; --fen searches that one position instead.\n",
                          RunBench);
 
 }  // namespace

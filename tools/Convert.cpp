@@ -1,9 +1,7 @@
-// zelkor-tools pgn2game / game2pos: the console's conversion commands as programs, for timing them on large
-// collections.
+// zelkor-tools pgn2game / pgnlist2game / game2pgn / game2pos: the engine's four conversion commands as
+// programs, with the engine's console texts. The exit status tells a script what the texts tell a person:
+// 0 when the conversion ran to its end (skipped games included), 1 when it printed an error line instead.
 #include "games/Convert.h"
-
-#include <chrono>
-#include <cstdio>
 
 #include "tools/Tools.h"
 
@@ -11,28 +9,43 @@ namespace zelkor::tools {
 
 namespace {
 
-template <typename Convert>
-int Timed(const char* what, Convert convert) {
-  auto start = std::chrono::steady_clock::now();
-  convert();
-  std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  std::fprintf(stderr, "%s: %.3f s\n", what, seconds.count());
-  return 0;
+constexpr int FailureStatus = 1;
+
+// Runs one conversion of two file names given as the command's two arguments.
+template <bool (*Convert)(const char*, const char*)>
+int RunConversion(int argc, char** argv) {
+  if (argc != 3) return UsageError(argv[0]);
+  return Convert(argv[1], argv[2]) ? 0 : FailureStatus;
 }
 
-int PgnToGame(int argc, char** argv) {
-  if (argc != 3) return 2;
+bool ConvertOnePgnFile(const char* pgnName, const char* gameName) {
   int total = 0;
-  return Timed("pgn2game", [&] { ConvertPgnFile(argv[1], argv[2], total); });
+  return ConvertPgnFile(pgnName, gameName, total);
 }
 
-int GameToPositions(int argc, char** argv) {
-  if (argc != 3) return 2;
-  return Timed("game2pos", [&] { ConvertGamesToPositions(argv[1], argv[2]); });
-}
-
-const Registration pgnToGame("pgn2game", "pgn2game <pgn file> <game file>", PgnToGame);
-const Registration gameToPositions("game2pos", "game2pos <game file> <position file>", GameToPositions);
+const Registration pgnToGame("pgn2game", "<pgn file> <game file>",
+                             "PGN games into the game file.\n"
+                             "Appends every game of the PGN file that has a result, moves and no unreadable move\n"
+                             "to the game file (created when missing); games already in the game file and\n"
+                             "unusable games are skipped with a warning line. Exit status 1 after an error line.\n",
+                             RunConversion<ConvertOnePgnFile>);
+const Registration pgnListToGame("pgnlist2game", "<list file> <game file>",
+                                 "The PGN files named in a list file into the game file.\n"
+                                 "One PGN file name per line; each is converted as pgn2game does, and the total\n"
+                                 "of games added ends the output. A reader's error ends the whole list. Exit\n"
+                                 "status 1 when any file could not be converted.\n",
+                                 RunConversion<ConvertPgnList>);
+const Registration gameToPgn("game2pgn", "<game file> <pgn file>",
+                             "The game file back to PGN text.\n"
+                             "Appends every game of the game file to the PGN file (created when missing).\n"
+                             "Exit status 1 after an error line or a game file cut off inside a game.\n",
+                             RunConversion<ConvertGamesToPgn>);
+const Registration gameToPositions("game2pos", "<game file> <position file>",
+                                   "The game file into the position file, one line per position.\n"
+                                   "Appends, for every position of every game, a tab-separated line: the ply,\n"
+                                   "the result, the position in FEN, the move played and the position's key.\n"
+                                   "Exit status 1 after an error line or a game file cut off inside a game.\n",
+                                   RunConversion<ConvertGamesToPositions>);
 
 }  // namespace
 

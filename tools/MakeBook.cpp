@@ -175,7 +175,12 @@ int MakeBook(int argc, char** argv) {
   return 0;
 }
 
-const Registration registration("makebook", "makebook <input> <output>", MakeBook);
+const Registration registration("makebook", "<input> <output>",
+                                "Opening lines written as text into a book file.\n"
+                                "One line of moves from the start position per text line, in SAN or coordinates;\n"
+                                "move numbers and a result are ignored, \"#\" starts a comment. Lines that cannot\n"
+                                "be played or repeat an earlier one are reported and left out.\n",
+                                MakeBook);
 
 }  // namespace
 

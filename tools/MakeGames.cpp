@@ -140,7 +140,7 @@ uint64_t HashMoves(const GameRecord& record) {
 }
 
 int MakeGames(int argc, char** argv) {
-  if (argc != 3 && argc != 4) return 2;
+  if (argc != 3 && argc != 4) return UsageError(argv[0]);
   long count = std::strtol(argv[1], nullptr, 10);
   Random random{argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1};
   OutputFile file;
@@ -182,7 +182,12 @@ int MakeGames(int argc, char** argv) {
   return 0;
 }
 
-const Registration makeGames("makegames", "makegames <count> <pgn file> [seed]", MakeGames);
+const Registration makeGames("makegames", "<count> <pgn file> [seed]",
+                              "A collection of distinct random legal games in SAN, for timing the conversions.\n"
+                              "Writes <count> games of realistic length (every fourth with clock comments) to the\n"
+                              "PGN file, compressed when its name ends in .gz, .bz2, .zst or .xz. The same count\n"
+                              "and seed (1 when left out) give the same file on every machine.\n",
+                              MakeGames);
 
 }  // namespace
 

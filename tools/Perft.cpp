@@ -56,7 +56,11 @@ int RunPerft(int argc, char** argv) {
   return 0;
 }
 
-const Registration perftRegistration("perft", "perft \"<FEN>\" <depth> [--divide]", RunPerft);
+const Registration perftRegistration("perft", "\"<FEN>\" <depth> [--divide]",
+                                     "Leaf count of the legal move tree to the depth.\n"
+                                     "Counts with the engine's own generators; --divide also prints the count\n"
+                                     "below each root move.\n",
+                                     RunPerft);
 
 }  // namespace
 

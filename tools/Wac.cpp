@@ -116,7 +116,11 @@ int RunWac(int argc, char** argv) {
   return 0;
 }
 
-const Registration wac("wac", "wac <file> [depth | --ms N]   tactics suite: solved count at a depth or a time",
+const Registration wac("wac", "<file> [depth | --ms N]",
+                       "Tactics suite: solved count at a depth or a time.\n"
+                       "The file holds tab-separated lines (id, FEN, best moves, moves to avoid; moves in\n"
+                       "coordinates) after a line of column names, such as tests/data/wac.tsv. Each position\n"
+                       "is searched from empty tables to the depth (8 unless given) or for N milliseconds.\n",
                        RunWac);
 
 }  // namespace

@@ -8,7 +8,9 @@
 #                  [-e zelkor binary] [-b book] [-o output folder] opponent
 #
 # Defaults: 20 games, 40 moves in 30 seconds, build/zelkor with share/Zelkor.book, output in build/.
-# The opponent is "fairymax", "phalanx" or any xboard engine command line.
+# The opponent is "fairymax", "phalanx" or any xboard engine command line. An engine given without a folder
+# (-e zelkor) is the installed one, started from the path as xboard's engine list starts it; -b '' gives
+# the engine no book in its folder, so it uses the one it finds itself.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +23,7 @@ book="$root/share/Zelkor.book"
 output=""
 
 usage() {
-  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -31,8 +33,8 @@ while getopts "g:t:m:i:e:b:o:h" option; do
     t) timeControl="$OPTARG" ;;
     m) movesPerPeriod="$OPTARG" ;;
     i) increment="$OPTARG" ;;
-    e) engine="$(realpath "$OPTARG")" ;;
-    b) book="$(realpath "$OPTARG")" ;;
+    e) engine="$OPTARG" ;;
+    b) book="$OPTARG" ;;
     o) output="$OPTARG" ;;
     *) usage ;;
   esac
@@ -45,7 +47,13 @@ export PATH="$PATH:/usr/games"
 for program in xboard xvfb-run; do
   command -v "$program" >/dev/null || { echo "match: $program is not installed" >&2; exit 1; }
 done
-[ -x "$engine" ] || { echo "match: no engine at $engine (build it first)" >&2; exit 1; }
+if [[ "$engine" == */* ]]; then
+  engine="$(realpath "$engine")"
+  [ -x "$engine" ] || { echo "match: no engine at $engine (build it first)" >&2; exit 1; }
+else
+  command -v "$engine" >/dev/null || { echo "match: $engine is not on the path" >&2; exit 1; }
+fi
+[ -z "$book" ] || book="$(realpath "$book")"
 
 case "$1" in
   fairymax) opponent="fairymax"; opponentName=fairymax ;;
@@ -62,12 +70,14 @@ mkdir -p "$output"
 output="$(realpath "$output")"
 # Each engine runs in a folder of its own: zelkor finds its book there and writes its log there.
 mkdir -p "$output/zelkor" "$output/$opponentName"
-[ -f "$book" ] && cp "$book" "$output/zelkor/Zelkor.book"
+if [ -n "$book" ] && [ -f "$book" ]; then cp "$book" "$output/zelkor/Zelkor.book"; fi
 pgn="$output/games.pgn"
 rm -f "$pgn"
 
-# xboard checks every move and claim, calls the flag itself, and stops endless games.
+# xboard checks every move and claim, calls the flag itself, and stops endless games. Its settings are read
+# from and saved to the output folder, never to the user's own settings file.
 xvfb-run -a xboard -noGUI -popupExitMessage false \
+  -settingsFile "$output/xboardrc" -saveSettingsFile "$output/xboardrc" \
   -fcp "$engine" -fd "$output/zelkor" -scp "$opponent" -sd "$output/$opponentName" \
   -matchGames "$games" -mps "$movesPerPeriod" -tc "$timeControl" -inc "$increment" \
   -ponderNextMove true -testLegality true -testClaims true -autoCallFlag true -adjudicateDrawMoves 150 \
