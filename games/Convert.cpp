@@ -1,12 +1,16 @@
 #include "games/Convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "games/Compressed.h"
 #include "games/GameRecord.h"
 #include "games/Pgn.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Terminal.h"
 #include "position/Setup.h"
 #include "setup/NewPosition.h"
 
@@ -15,6 +19,39 @@ namespace zelkor {
 namespace {
 
 constexpr int ListLineSize = 255;  // at most 254 characters of a list line
+
+constexpr int ProgressEvery = 1024;          // games between looks at the clock
+constexpr uint32_t ProgressIntervalMs = 500;  // between two progress lines
+
+// A progress line on standard error, rewritten in place, while standard error is a terminal; nothing
+// otherwise, so that logs and pipes see exactly the command's own output.
+class Progress {
+ public:
+  Progress() : shown_(ErrorIsTerminal()), start_(ProcessTicks()), last_(start_) {}
+  // Cheap enough for every game; true when it is time for a new line.
+  bool Due(int games) {
+    if (!shown_ || games % ProgressEvery != 0 || ProcessTicks() - last_ < ProgressIntervalMs) return false;
+    last_ = ProcessTicks();
+    return true;
+  }
+  void Show(int games, uint64_t bytesRead) const { Print(games, bytesRead, ProcessTicks()); }
+  void Finish(int games, uint64_t bytesRead) {
+    if (!shown_ || ProcessTicks() - start_ < ProgressIntervalMs) return;
+    Print(games, bytesRead, ProcessTicks());
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  void Print(int games, uint64_t bytesRead, uint32_t now) const {
+    double seconds = std::max(1u, now - start_) / 1000.0;
+    std::fprintf(stderr, "\r%d games, %.0f games/s, %.1f MB read ", games, games / seconds,
+                 static_cast<double>(bytesRead) / 1e6);
+    std::fflush(stderr);
+  }
+  bool shown_;
+  uint32_t start_;
+  uint32_t last_;
+};
 
 struct FileCloser {
   std::FILE* file;
@@ -25,14 +62,22 @@ struct FileCloser {
 
 void SetUpStartPosition() { SetupPosition(StartPositionText, false); }
 
+// Said before the usual "cannot open" line when the name asks for a compression this build lacks.
+void ReportMissingCompression(const char* name) {
+  if (CompressionOf(name) != Compression::None && !CompressionBuilt()) {
+    std::printf("Compressed files are not supported by this build: '%s'\n", name);
+  }
+}
+
 // How the conversion of one PGN file ended: at its end, with a file it could not use (a list goes on with
 // the next file), or with a reader's error (which ends a list).
 enum class FileOutcome { Finished, Unusable, Stopped };
 
 // One PGN file into the game file.
 FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
-  FileCloser pgnFile{std::fopen(pgnName, "rb")};
-  if (!pgnFile.file) {
+  InputFile pgnFile;
+  if (!pgnFile.Open(pgnName)) {
+    ReportMissingCompression(pgnName);
     std::printf("Cannot open PGN input file: '%s'\n", pgnName);
     return FileOutcome::Unusable;
   }
@@ -43,11 +88,11 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
   }
   SetUpStartPosition();
 
-  PgnStream stream(pgnFile.file);
   GameRecord record;
   GameIndex index;
   int converted = 0;
   int skipped = 0;
+  Progress progress;
   try {
     // The games already in the file, read once, so duplicates are found without rescanning it.
     if (!index.Load(gameFile)) {
@@ -57,9 +102,10 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
     }
     gameFile.clear();
     gameFile.seekp(0, std::ios::end);
+    PgnStream stream(pgnFile);
     SkipBetweenGames(stream);
     while (stream.Good()) {
-      if (ReadPgnGame(record, stream) != 0 && !index.Contains(record)) {
+      if (ReadPgnGame(record, stream) != 0 && !index.Contains(record, gameFile)) {
         WriteGameRecord(record, gameFile);
         index.Add(record);
         ++converted;
@@ -68,16 +114,19 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
         ++skipped;
         std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnName);
       }
+      if (progress.Due(converted + skipped)) progress.Show(converted + skipped, pgnFile.BytesRead());
       SkipBetweenGames(stream);
     }
   } catch (const GameFileError& error) {
     gameFile.close();
+    progress.Finish(converted + skipped, pgnFile.BytesRead());
     std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
     std::printf("ERROR: %s file: %s\n", error.text, pgnName);
     LogLine("converted: ", converted, "\tskipped: ", skipped);
     LogLine("ERROR: ", error.text);
     return FileOutcome::Stopped;
   }
+  progress.Finish(converted + skipped, pgnFile.BytesRead());
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnName);
   LogLine("<<< OK:\t", pgnName, "\t>>>");
@@ -145,25 +194,31 @@ bool ConvertGamesToPgn(const char* gameName, const char* pgnName) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
     return false;
   }
-  // Binary, as the position file: LF line ends and the same bytes on every system.
-  std::ofstream pgnFile(pgnName, std::ios::app | std::ios::binary);
-  if (!pgnFile) {
+  OutputFile pgnFile;
+  if (!pgnFile.Open(pgnName)) {
+    ReportMissingCompression(pgnName);
     std::printf("Cannot create PGN output file: '%s'\n", pgnName);
     return false;
   }
   GameRecord record;
   int converted = 0;
   bool cutOff = false;
+  uint64_t bytesRead = 0;
+  Progress progress;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
-      WritePgnGame(record, pgnFile);
+      WritePgnGame(record, pgnFile.Stream());
       ++converted;
+      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      if (progress.Due(converted)) progress.Show(converted, bytesRead);
     }
   } catch (const GameFileError& error) {
+    progress.Finish(converted, bytesRead);
     std::printf("ERROR: %s\n", error.text);
     std::printf("converted: %d games.\n", converted);
     return false;
   }
+  progress.Finish(converted, bytesRead);
   return ReportGamesRead(gameName, cutOff, converted);
 }
 
@@ -173,8 +228,9 @@ bool ConvertGamesToPositions(const char* gameName, const char* dbName) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
     return false;
   }
-  std::ofstream dbFile(dbName, std::ios::app | std::ios::binary);
-  if (!dbFile) {
+  OutputFile dbFile;
+  if (!dbFile.Open(dbName)) {
+    ReportMissingCompression(dbName);
     std::printf("Cannot create DB output file: '%s'\n", dbName);
     return false;
   }
@@ -182,16 +238,22 @@ bool ConvertGamesToPositions(const char* gameName, const char* dbName) {
   GameRecord record;
   int converted = 0;
   bool cutOff = false;
+  uint64_t bytesRead = 0;
+  Progress progress;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
-      WriteDbGame(record, dbFile, 0);
+      WriteDbGame(record, dbFile.Stream(), 0);
       ++converted;
+      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      if (progress.Due(converted)) progress.Show(converted, bytesRead);
     }
   } catch (const GameFileError& error) {
+    progress.Finish(converted, bytesRead);
     std::printf("ERROR: %s\n", error.text);
     std::printf("converted: %d games.\n", converted);
     return false;
   }
+  progress.Finish(converted, bytesRead);
   return ReportGamesRead(gameName, cutOff, converted);
 }
 

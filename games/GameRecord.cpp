@@ -1,7 +1,7 @@
 #include "games/GameRecord.h"
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -9,9 +9,11 @@
 #include <string>
 
 #include "movegen/Generate.h"
+#include "movegen/Validate.h"
 #include "notation/Notation.h"
 #include "position/Attacks.h"
 #include "position/MakeMove.h"
+#include "position/Tables.h"
 
 namespace zelkor {
 
@@ -25,16 +27,19 @@ struct ResultName {
 };
 constexpr ResultName ResultNames[4] = {{'*', "*"}, {'B', "0-1"}, {'W', "1-0"}, {'D', "1/2-1/2"}};
 
-uint64_t HashWords(const Move* words, int count) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (int i = 0; i < count; ++i) hash = (hash ^ words[i]) * 0x100000001B3ull;
-  return hash ^ (hash >> 29);
-}
+constexpr int CheckpointShift = 4;  // the offset of every 16th record is kept
+constexpr int FirstSizeBits = 10;
+constexpr int RecordNumberBits = 64 - GameIndex::MaxHashBits;
 
-// Header and moves of a record as one run of words, the form the index stores.
+// A well-mixed 64-bit hash of header and moves.
 uint64_t HashRecord(const GameRecord& record) {
-  uint64_t hash = HashWords(&record.header, 1);
-  return hash ^ (HashWords(record.moves, PlyCount(record.header)) * 0x9E3779B97F4A7C15ull);
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ record.header;
+  for (int i = 0; i < PlyCount(record.header); ++i) hash = (hash ^ record.moves[i]) * 0x100000001B3ull;
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 33);
 }
 
 bool ReadWord(std::istream& stream, uint16_t& word) {
@@ -44,14 +49,24 @@ bool ReadWord(std::istream& stream, uint16_t& word) {
   return stream.gcount() == 2;
 }
 
-// The line of ply i into `line`; returns its length.
+// The line of ply i into `line` (192 bytes are enough); returns its length. Written by hand rather than
+// through printf, which took a fifth of the time of a position-file conversion.
 int FormatDbLine(GameRecord& record, char* line, int i) {
-  char fen[96];
-  PositionToFen(fen);
-  std::replace(fen, fen + std::strlen(fen), ' ', '\t');
+  char* out = std::to_chars(line, line + 8, i).ptr;
+  *out++ = '\t';
+  *out++ = record.resultLetter;
+  *out++ = '\t';
+  PositionToFen(out);
+  for (; *out; ++out) {
+    if (*out == ' ') *out = '\t';
+  }
+  *out++ = '\t';
   MoveToText(record.token, record.moves[i - 1]);
-  return std::snprintf(line, 192, "%d\t%c\t%s\t%s\t%" PRId64 "\n", i, record.resultLetter, fen, record.token,
-                       static_cast<int64_t>(PositionKey));
+  for (const char* c = record.token; *c; ++c) *out++ = *c;
+  *out++ = '\t';
+  out = std::to_chars(out, out + 24, static_cast<int64_t>(PositionKey)).ptr;
+  *out++ = '\n';
+  return static_cast<int>(out - line);
 }
 
 }  // namespace
@@ -61,14 +76,29 @@ void SetResult(GameRecord& record, unsigned code) {
   std::strcpy(record.resultText, ResultNames[code & 3].text);
 }
 
+namespace {
+
+// Whether the generator for the position would produce the move. Outside check the movement rules of
+// ValidateMove give the same answer without generating and ordering the whole list, which was most of the
+// time a conversion took; the generator also keeps the king off the squares next to the other king, and
+// castling is left to the generator.
+bool Generated(Move move, PlyFrame& frame) {
+  ComputeCheckers(frame);
+  if (frame.Checkers == 0 && KindOf(move) < KindCastleBlackShort) {
+    bool besideOtherKing = (KingAttacks[KingSquare[SideToMove ^ 1u]] & SquareMask[ToSquare(move)]) != 0;
+    return ValidateMove(move) && !(FromSquare(move) == KingSquare[SideToMove] && besideOtherKing);
+  }
+  MoveEntry list[MaxMoves];
+  MoveEntry* end = frame.Checkers ? GenerateEvasions[SideToMove](list, frame) : GenerateAllMoves[SideToMove](list);
+  return std::any_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; });
+}
+
+}  // namespace
+
 ReplayStep ReplayMove(Move move, int ply) {
   PlyFrame& frame = ReplayFrames[ply];
-  MoveEntry list[MaxMoves];
-  MoveEntry* end = GenerateLegalCandidates(list, frame);
-  frame.MoveListEnd = nullptr;  // the list is local and gone once we return
-  if (std::none_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; })) {
-    return ReplayStep::NotGenerated;
-  }
+  frame.MoveListEnd = nullptr;
+  if (!Generated(move, frame)) return ReplayStep::NotGenerated;
   Colour mover = SideToMove;
   SavePositionSnapshot(frame);
   MakeMove(move, frame);
@@ -116,27 +146,71 @@ bool SameGame(const GameRecord& a, const GameRecord& b) {
   return a.header == b.header && std::equal(a.moves, a.moves + PlyCount(a.header), b.moves);
 }
 
-bool GameIndex::Load(std::istream& stream) {
+GameIndex::GameIndex(int hashBits)
+    : fingerprintMask_(~uint64_t{0} << (64 - hashBits)), sizeBits_(FirstSizeBits),
+      slots_(size_t{1} << FirstSizeBits, 0) {}
+
+uint64_t GameIndex::Fingerprint(const GameRecord& record) const { return HashRecord(record) & fingerprintMask_; }
+
+// Linear probing from the slot that the fingerprint's top bits name; the table never fills beyond 3/4.
+void GameIndex::Insert(uint64_t slot) {
+  size_t mask = slots_.size() - 1;
+  for (size_t i = slot >> (64 - sizeBits_);; i = (i + 1) & mask) {
+    if (slots_[i] == 0) {
+      slots_[i] = slot;
+      return;
+    }
+  }
+}
+
+bool GameIndex::Load(std::istream& file) {
   GameRecord record;
   bool cutOff = false;
-  while (ReadGameRecord(record, stream, &cutOff)) Add(record);
+  while (ReadGameRecord(record, file, &cutOff)) Add(record);
   return !cutOff;
 }
 
-bool GameIndex::Contains(const GameRecord& record) const {
-  int count = PlyCount(record.header);
-  auto [first, last] = starts_.equal_range(HashRecord(record));
-  for (auto it = first; it != last; ++it) {
-    const Move* stored = &words_[it->second];
-    if (stored[0] == record.header && std::equal(record.moves, record.moves + count, stored + 1)) return true;
+void GameIndex::Add(const GameRecord& record) {
+  if (count_ >= MaxRecords) throw GameFileError{"TOO MANY GAMES"};
+  if ((count_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<uint64_t> old(size_t{2} << sizeBits_, 0);
+    old.swap(slots_);
+    ++sizeBits_;
+    for (uint64_t slot : old) {
+      if (slot) Insert(slot);
+    }
   }
-  return false;
+  if ((count_ & ((1u << CheckpointShift) - 1)) == 0) checkpoints_.push_back(end_);
+  Insert(Fingerprint(record) | (count_ + 1));
+  ++count_;
+  end_ += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
 }
 
-void GameIndex::Add(const GameRecord& record) {
-  starts_.emplace(HashRecord(record), static_cast<uint32_t>(words_.size()));
-  words_.push_back(record.header);
-  words_.insert(words_.end(), record.moves, record.moves + PlyCount(record.header));
+bool GameIndex::SameAsRecordInFile(const GameRecord& record, uint64_t number, std::istream& file) {
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(checkpoints_[number >> CheckpointShift]));
+  for (uint64_t i = number & ~uint64_t{(1u << CheckpointShift) - 1}; i <= number; ++i) {
+    if (!ReadGameRecord(stored_, file)) return false;
+  }
+  return SameGame(record, stored_);
+}
+
+bool GameIndex::Contains(const GameRecord& record, std::istream& file) {
+  uint64_t fingerprint = Fingerprint(record);
+  uint64_t numberMask = (uint64_t{1} << RecordNumberBits) - 1;
+  size_t mask = slots_.size() - 1;
+  bool found = false;
+  bool readFile = false;
+  for (size_t i = fingerprint >> (64 - sizeBits_); slots_[i] != 0 && !found; i = (i + 1) & mask) {
+    if ((slots_[i] & ~numberMask) != fingerprint) continue;
+    readFile = true;
+    found = SameAsRecordInFile(record, (slots_[i] & numberMask) - 1, file);
+  }
+  if (readFile) {
+    file.clear();
+    file.seekg(0, std::ios::end);
+  }
+  return found;
 }
 
 void WriteResultTag(const char* resultText, std::ostream& stream) { stream << "[Result \"" << resultText << "\"]\n"; }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <unordered_map>
 #include <vector>
 
 #include "position/Position.h"
@@ -59,19 +58,39 @@ bool ReadGameRecord(GameRecord& record, std::istream& stream, bool* cutOff = nul
 // Same header (ply count and result) and the same moves.
 bool SameGame(const GameRecord& a, const GameRecord& b);
 
-// The records of a game file, read once when a command opens the file and extended as games are appended,
-// so a duplicate is found without rescanning the file.
+// The duplicate index of a game file, built when a command opens the file and extended as games are appended.
+// It keeps no moves: one 64-bit slot per record in an open-addressing table (the top bits of the record's hash
+// and its number in the file) plus the file offset of every 16th record, 11 to 23 bytes per game. A slot whose
+// hash matches is confirmed by reading that record back from the file, so a hash collision never drops a game.
 class GameIndex {
  public:
-  // Reads every record from the stream's position to its end. Returns false when the file ends inside a
+  // `hashBits` below the default keep fewer bits of each hash, only so that tests can make collisions common.
+  explicit GameIndex(int hashBits = MaxHashBits);
+
+  // Reads every record from the start of the file to its end. Returns false when the file ends inside a
   // record; raises what ReadGameRecord raises.
-  bool Load(std::istream& stream);
-  bool Contains(const GameRecord& record) const;
+  bool Load(std::istream& file);
+  // Whether the file holds a record equal to this one by SameGame. Moves the file's position to its end.
+  bool Contains(const GameRecord& record, std::istream& file);
+  // Takes note of a record just written at the end of the file. Raises "TOO MANY GAMES" past MaxRecords.
   void Add(const GameRecord& record);
+  size_t BytesUsed() const { return (slots_.capacity() + checkpoints_.capacity()) * sizeof(uint64_t); }
+
+  static constexpr int MaxHashBits = 34;
+  static constexpr uint64_t MaxRecords = (uint64_t{1} << (64 - MaxHashBits)) - 1;
 
  private:
-  std::vector<Move> words_;                             // header and moves of every record, one after the other
-  std::unordered_multimap<uint64_t, uint32_t> starts_;  // hash of a record -> offset of its header
+  uint64_t Fingerprint(const GameRecord& record) const;
+  void Insert(uint64_t slot);
+  bool SameAsRecordInFile(const GameRecord& record, uint64_t number, std::istream& file);
+
+  uint64_t fingerprintMask_;
+  int sizeBits_ = 0;                   // the table holds 2^sizeBits_ slots
+  std::vector<uint64_t> slots_;        // fingerprint in the top bits, record number + 1 below; 0 is empty
+  std::vector<uint64_t> checkpoints_;  // file offset of records 0, 16, 32, ...
+  uint64_t count_ = 0;                 // records in the file
+  uint64_t end_ = 0;                   // file offset behind the last record
+  GameRecord stored_;                  // a record read back from the file
 };
 
 void WriteResultTag(const char* resultText, std::ostream& stream);

@@ -1,5 +1,6 @@
 #include "games/Pgn.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace {
 constexpr size_t StreamBufferSize = 1 << 16;
 constexpr int TagLineSize = 511;  // at most 510 characters of a tag line are kept
 constexpr int WordSize = 10;
+constexpr size_t MaxTagLookahead = 256;  // a longer indentation or tag name is not taken for a tag pair
 
 constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -55,13 +57,36 @@ struct ReplayScope {
   ~ReplayScope() { TakeBackReplay(record.moves, made); }
 };
 
-// Braces are counted, so a nested pair does not end the comment early.
-void SkipComment(PgnStream& stream) {
+constexpr bool IsTagNameCharacter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_';
+}
+
+// Whether the line that starts at the read position is a tag pair ([Name "value"]), looked at without
+// reading it. A comment's own bracketed commands such as [%clk 0:03:00] are not tag pairs.
+bool AtTagLine(PgnStream& stream) {
+  size_t at = 0;
+  auto blank = [&stream](size_t i) { return stream.PeekAt(i) == ' ' || stream.PeekAt(i) == '\t'; };
+  while (at < MaxTagLookahead && (blank(at) || stream.PeekAt(at) == '\r')) ++at;
+  if (stream.PeekAt(at++) != '[') return false;
+  size_t nameStart = at;
+  while (at < MaxTagLookahead && IsTagNameCharacter(stream.PeekAt(at))) ++at;
+  if (at == nameStart) return false;
+  size_t nameEnd = at;
+  while (at < 2 * MaxTagLookahead && blank(at)) ++at;
+  return at > nameEnd && stream.PeekAt(at) == '"';
+}
+
+// Braces are counted, so a nested pair does not end the comment early. A comment left open must not swallow
+// the games after it: a tag pair at the start of a line ends it too. False when it ended that way or at the
+// end of the stream, leaving the stream at that line.
+bool SkipComment(PgnStream& stream) {
   int depth = 1;
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
     if (c == '{') ++depth;
-    if (c == '}' && --depth == 0) return;
+    if (c == '}' && --depth == 0) return true;
+    if (c == '\n' && AtTagLine(stream)) return false;
   }
+  return false;
 }
 
 void SkipLine(PgnStream& stream) {
@@ -69,21 +94,26 @@ void SkipLine(PgnStream& stream) {
   }
 }
 
-// Parentheses inside a comment of the variation are text, not structure.
-void SkipVariation(PgnStream& stream) {
+// Parentheses inside a comment of the variation are text, not structure. Ends like SkipComment.
+bool SkipVariation(PgnStream& stream) {
   int depth = 1;
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
-    if (c == '{') SkipComment(stream);
-    if (c == ';') SkipLine(stream);
+    if (c == '{' && !SkipComment(stream)) return false;
+    if (c == ';') {
+      SkipLine(stream);
+      c = '\n';
+    }
     if (c == '(') ++depth;
-    if (c == ')' && --depth == 0) return;
+    if (c == ')' && --depth == 0) return true;
+    if (c == '\n' && AtTagLine(stream)) return false;
   }
+  return false;
 }
 
 // After a rejected game: its remaining movetext is dropped up to the next line that opens a tag section.
 void SkipToNextTagSection(PgnStream& stream) {
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
-    if (c == '{') SkipComment(stream);
+    if (c == '{' && !SkipComment(stream)) return;
     if (c == ';') {
       SkipLine(stream);
       c = '\n';
@@ -120,7 +150,7 @@ void ReportMove(const GameRecord& record, int ply) { std::printf("move: %s, plyN
 
 }  // namespace
 
-PgnStream::PgnStream(std::FILE* file) : file_(file), buffer_(new char[StreamBufferSize]) {
+PgnStream::PgnStream(InputFile& file) : file_(&file), buffer_(new char[StreamBufferSize]) {
   data_ = buffer_.get();
   if (Fill(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
 }
@@ -137,7 +167,7 @@ bool PgnStream::Fill(size_t count) {
   pos_ -= from;
   end_ -= from;
   while (end_ - pos_ < count) {
-    size_t got = std::fread(buffer_.get() + end_, 1, StreamBufferSize - end_, file_);
+    size_t got = file_->Read(buffer_.get() + end_, StreamBufferSize - end_);
     if (got == 0) return false;
     end_ += got;
   }
@@ -240,16 +270,14 @@ uint16_t ReadPgnGame(GameRecord& record, PgnStream& stream) {
       continue;
     }
     if (c == '$') continue;
-    if (c == '{') {
-      SkipComment(stream);
-      continue;
+    if (c == '{' || c == '(') {
+      if (c == '{' ? SkipComment(stream) : SkipVariation(stream)) continue;
+      // Left open up to the next game's tags or the end of the file: the game is not complete.
+      PgnLog << (c == '{' ? "{" : "(") << " UNCLOSED\n";
+      return 0;
     }
     if (c == ';') {
       SkipLine(stream);
-      continue;
-    }
-    if (c == '(') {
-      SkipVariation(stream);
       continue;
     }
     stream.Unget();

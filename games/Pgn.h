@@ -3,25 +3,30 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
+#include "games/Compressed.h"
 #include "games/GameRecord.h"
 
 namespace zelkor {
 
 // Character input over a file or a text in memory, with the few operations the reader needs. A UTF-8
-// byte-order mark at the start is skipped. Good() turns false once a read or peek has found the end.
+// byte-order mark at the start is skipped. Good() turns false once a read or peek has found the end. Reading
+// a damaged compressed file raises DamagedInputText.
 class PgnStream {
  public:
-  explicit PgnStream(std::FILE* file);  // the caller keeps and closes the file
+  explicit PgnStream(InputFile& file);  // the caller keeps and closes the file
   explicit PgnStream(std::string_view text);
 
   int Get() { return pos_ < end_ || Fill(1) ? static_cast<unsigned char>(data_[pos_++]) : Ended(); }
   int Peek() { return pos_ < end_ || Fill(1) ? static_cast<unsigned char>(data_[pos_]) : Ended(); }
   // The character after Peek()'s, or -1; never ends the stream.
-  int PeekSecond() { return pos_ + 1 < end_ || Fill(2) ? static_cast<unsigned char>(data_[pos_ + 1]) : -1; }
+  int PeekSecond() { return PeekAt(1); }
+  // The character `offset` places after Peek()'s (offset below 64 KB), or -1; never ends the stream.
+  int PeekAt(size_t offset) {
+    return pos_ + offset < end_ || Fill(offset + 1) ? static_cast<unsigned char>(data_[pos_ + offset]) : -1;
+  }
   void Unget() { --pos_; }  // only right after a Get
   void SkipWhiteSpace();
   bool Good() const { return !ended_; }
@@ -33,7 +38,7 @@ class PgnStream {
     return -1;
   }
 
-  std::FILE* file_ = nullptr;
+  InputFile* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   const char* data_ = nullptr;
   size_t pos_ = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,9 @@
 
 #include "games/Convert.h"
 #include "games/GameRecord.h"
+#include "games/Pgn.h"
+#include "movegen/Generate.h"
+#include "position/MakeMove.h"
 #include "notation/Notation.h"
 #include "support/GameFiles.h"
 
@@ -137,20 +142,61 @@ TEST_F(GameFiles, SameGameComparesHeaderAndMoves) {
 }
 
 TEST_F(GameFiles, IndexFindsTheGamesOfTheFileAndThoseAdded) {
-  std::stringstream file;
-  WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
-  WriteGameRecord(Record(0x4001, {E2E4}), file);
-  GameIndex index;
-  ASSERT_TRUE(index.Load(file));
-  EXPECT_TRUE(index.Contains(Record(0x8002, {E2E4, E7E5})));
-  EXPECT_TRUE(index.Contains(Record(0x4001, {E2E4})));
-  EXPECT_FALSE(index.Contains(Record(0xC002, {E2E4, E7E5})));
-  EXPECT_FALSE(index.Contains(Record(0x8001, {E2E4})));
-  index.Add(Record(0xC002, {E2E4, E7E5}));
-  EXPECT_TRUE(index.Contains(Record(0xC002, {E2E4, E7E5})));
-
+  for (int hashBits : {GameIndex::MaxHashBits, 1}) {
+    SCOPED_TRACE(hashBits);
+    std::stringstream file;
+    WriteGameRecord(Record(0x8002, {E2E4, E7E5}), file);
+    WriteGameRecord(Record(0x4001, {E2E4}), file);
+    GameIndex index(hashBits);
+    ASSERT_TRUE(index.Load(file));
+    file.clear();
+    EXPECT_TRUE(index.Contains(Record(0x8002, {E2E4, E7E5}), file));
+    EXPECT_TRUE(index.Contains(Record(0x4001, {E2E4}), file));
+    EXPECT_FALSE(index.Contains(Record(0xC002, {E2E4, E7E5}), file));
+    EXPECT_FALSE(index.Contains(Record(0x8001, {E2E4}), file));
+    WriteGameRecord(Record(0xC002, {E2E4, E7E5}), file);
+    index.Add(Record(0xC002, {E2E4, E7E5}));
+    EXPECT_TRUE(index.Contains(Record(0xC002, {E2E4, E7E5}), file));
+  }
   std::stringstream cut(Bytes({0x02, 0x80, 0x24, 0x0D, 0x1C, 0x03, 0x01, 0x40}));
   EXPECT_FALSE(GameIndex().Load(cut));
+}
+
+// The index decides exactly as a scan of the whole file does, also when most hashes collide (few hash bits
+// kept), over enough games to grow the table several times; and it stays small.
+TEST_F(GameFiles, IndexAgreesWithAScanOfTheFile) {
+  // Knight tours of different lengths and results; every third game repeats an earlier one.
+  std::vector<GameRecord> games;
+  for (int i = 0; i < 6000; ++i) {
+    int plies = 1 + (i * 7) % 1000;
+    unsigned code = 1 + (i / 1000) % 3;
+    if (i % 3 == 2) {
+      games.push_back(games[static_cast<size_t>(i * 5 % i)]);
+    } else {
+      games.push_back(Record(static_cast<uint16_t>((code << 14) | static_cast<unsigned>(plies)), Shuffle(plies)));
+    }
+  }
+  for (int hashBits : {GameIndex::MaxHashBits, 12, 2}) {
+    SCOPED_TRACE(hashBits);
+    std::stringstream file;
+    for (size_t i = 0; i < 100; ++i) WriteGameRecord(games[i], file);
+    GameIndex index(hashBits);
+    ASSERT_TRUE(index.Load(file));
+    file.clear();
+    std::vector<GameRecord> kept(games.begin(), games.begin() + 100);
+    for (size_t i = 100; i < (hashBits == 2 ? 600 : games.size()); ++i) {
+      bool scanned = std::any_of(kept.begin(), kept.end(), [&](const GameRecord& g) { return SameGame(g, games[i]); });
+      ASSERT_EQ(index.Contains(games[i], file), scanned) << "game " << i;
+      if (!scanned) {
+        WriteGameRecord(games[i], file);
+        index.Add(games[i]);
+        kept.push_back(games[i]);
+      }
+    }
+    if (hashBits == GameIndex::MaxHashBits) {
+      EXPECT_LE(index.BytesUsed(), 24 * kept.size());
+    }
+  }
 }
 
 TEST_F(GameFiles, PgnTextOfTheExampleGame) {
@@ -395,4 +441,70 @@ TEST_F(Conversion, RealGamesSurviveTheRoundTrip) {
     EXPECT_EQ(ours, theirs) << "game " << game;
   }
   EXPECT_EQ(game, 102);
+}
+
+// An unclosed comment or variation costs its own game only, and it is reported.
+TEST_F(Conversion, UnclosedCommentOrVariationSkipsOnlyItsGame) {
+  WriteFile("a.pgn", std::string(GameA) + "[Result \"1-0\"]\n1. e4 { [%clk 0:03:00]\n1-0\n\n" + GameB +
+                         "[Result \"1-0\"]\n1. e4 (1. d4\n\n" + GameA + "[Result \"1-0\"]\n1. d4 {");
+  int total = 0;
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("a.pgn", "out.game", total); }),
+            "Warning: game 2 (skipped) file: a.pgn\n"
+            "Warning: game 4 (skipped) file: a.pgn\n"
+            "Warning: game 5 (skipped) file: a.pgn\n"
+            "Warning: game 6 (skipped) file: a.pgn\n"
+            "converted: 2 games. (skipped: 4)\n"
+            "file: a.pgn \t\tfinished\n");
+}
+
+// A collection read twice: the second copy of every game is found in the file and warned about, and the file
+// is the same as after one copy.
+TEST_F(Conversion, SecondCopyOfACollectionIsWarnedAboutGameByGame) {
+  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
+  WriteFile("twice.pgn", games + "\n" + games);
+  int total = 0;
+  Printed([&] { ConvertPgnFile(ZELKOR_TEST_DATA "/games.pgn", "once.game", total); });
+  std::string expected;
+  for (int game = 103; game <= 204; ++game) expected += "Warning: game " + std::to_string(game) + " (skipped) file: twice.pgn\n";
+  expected += "converted: 102 games. (skipped: 102)\nfile: twice.pgn \t\tfinished\n";
+  EXPECT_EQ(Printed([&] { ConvertPgnFile("twice.pgn", "twice.game", total); }), expected);
+  EXPECT_EQ(ReadFile("twice.game"), ReadFile("once.game"));
+}
+
+// The replay's check of a move (movement rules outside check, the generator in check) accepts exactly the
+// moves the generator produces, for every move code in positions of real games and of random games (kings in
+// the open, under-promotions, en passant).
+TEST_F(GameFiles, ReplayAcceptsExactlyTheGeneratedMoves) {
+  std::string command = std::string(ZELKOR_TOOLS_BINARY) + " makegames 100 replay-random.pgn 5 2> /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn") + "\n" + ReadFile("replay-random.pgn");
+  PgnStream stream{std::string_view(games)};
+  GameRecord record{};
+  int positions = 0;
+  while (stream.Good()) {
+    if (ReadPgnGame(record, stream) == 0) break;
+    SkipBetweenGames(stream);
+    int plies = PlyCount(record.header);
+    for (int ply = 0; ply < plies; ++ply) {
+      if (ply % 9 == 4) {
+        ++positions;
+        MoveEntry list[MaxMoves];
+        MoveEntry* end = GenerateLegalCandidates(list, ReplayFrames[ply]);
+        std::vector<bool> generated(1 << 16);
+        for (MoveEntry* e = list; e != end; ++e) generated[e->Move] = true;
+        for (int from = 0; from < 64; ++from) {
+          if (Board[from] == Empty || ColourOf(Board[from]) != SideToMove) continue;
+          for (unsigned code = static_cast<unsigned>(from) << 6; code < (1u << 16); code += (code & 63) == 63 ? 4033 : 1) {
+            Move move = static_cast<Move>(code);
+            ReplayStep step = ReplayMove(move, ply);
+            if (step != ReplayStep::NotGenerated) UnmakeMove(move, ReplayFrames[ply]);
+            ASSERT_EQ(step != ReplayStep::NotGenerated, generated[move]) << "move " << move << " ply " << ply;
+          }
+        }
+      }
+      ASSERT_EQ(ReplayMove(record.moves[ply], ply), ReplayStep::Played);
+    }
+    TakeBackReplay(record.moves, plies);
+  }
+  EXPECT_GT(positions, 1500);
 }

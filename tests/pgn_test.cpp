@@ -260,8 +260,8 @@ TEST_F(PgnReader, ReadsFromAFileAcrossBufferRefills) {
   for (int i = 0; i < 3000; ++i)
     pgn += "[Event \"" + std::string(i % 37, 'e') + "\"]\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n\n";
   zelkor::testing::WriteFile("refill.pgn", pgn);
-  std::FILE* file = std::fopen("refill.pgn", "rb");
-  ASSERT_NE(file, nullptr);
+  InputFile file;
+  ASSERT_TRUE(file.Open("refill.pgn"));
   PgnStream stream(file);
   int games = 0;
   while (stream.Good()) {
@@ -270,7 +270,6 @@ TEST_F(PgnReader, ReadsFromAFileAcrossBufferRefills) {
     ++games;
     SkipBetweenGames(stream);
   }
-  std::fclose(file);
   EXPECT_EQ(games, 3000);
 }
 
@@ -288,4 +287,63 @@ TEST_F(PgnReader, LogsTagsMovetextAndRejections) {
   EXPECT_NE(log.find("[Result \"1-0\"]\n\n1.e4 e5 1-0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("1.Ze4ERROR\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" {NOMOVES}\n"), std::string::npos) << log;
+}
+
+// A comment or variation left open must not swallow the games after it: a tag pair at the start of a line
+// ends it, the game that held it is rejected, and the next game reads normally. Clock commands inside a
+// comment are not tag pairs.
+TEST_F(PgnReader, UnclosedCommentsAndVariationsEndAtTheNextTagPair) {
+  struct Case {
+    const char* name;
+    const char* game;
+    uint16_t result;
+    const char* moves;
+  };
+  const Case cases[] = {
+      {"ClockLinesInAClosedComment",
+       "[Result \"1-0\"]\n1. e4 { [%clk 0:03:00]\n[%clk 0:03:00]\n  [%eval 0.2] } e5 2. Nf3 {\n[%clk 0:02:59]\n} 1-0\n",
+       0x8000, "e2e4 e7e5 g1f3"},
+      {"TagLikeTextInAClosedComment", "[Result \"1-0\"]\n1. e4 {\n[see game 5]\n[Name]\n} e5 1-0\n", 0x8000,
+       "e2e4 e7e5"},
+      {"UnclosedComment", "[Result \"1-0\"]\n1. e4 { forgot to close\n2. Nf3 1-0\n", 0, ""},
+      {"UnclosedCommentWithClockLines", "[Result \"1-0\"]\n1. e4 { [%clk 0:03:00]\n[%clk 0:03:00]\n1-0\n", 0, ""},
+      {"UnclosedVariation", "[Result \"1-0\"]\n1. e4 (1. d4 d5\n1... e5 1-0\n", 0, ""},
+      {"UnclosedCommentInAVariation", "[Result \"1-0\"]\n1. e4 (1. d4 {no end) e5 1-0\n", 0, ""},
+      {"UnclosedNestedVariation", "[Result \"1-0\"]\n1. e4 (1. d4 (1. c4) e5 1-0\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pgn = std::string(c.game) + "\n  [Event \"next\"]\n[Result \"0-1\"]\n1. d4 d5 0-1\n";
+    PgnStream stream{std::string_view(pgn)};
+    EXPECT_EQ(ReadPgnGame(record, stream), c.result);
+    if (c.result) {
+      EXPECT_EQ(MovesText(record), c.moves);
+    }
+    ExpectStartPosition();
+    SkipBetweenGames(stream);
+    EXPECT_EQ(ReadPgnGame(record, stream), 0x4000);
+    EXPECT_EQ(MovesText(record), "d2d4 d7d5");
+    ExpectStartPosition();
+  }
+}
+
+// The end of the file inside a comment or variation rejects the game instead of counting it as read.
+TEST_F(PgnReader, EndOfFileInsideACommentOrVariationRejectsTheGame) {
+  for (const char* pgn : {"[Result \"1-0\"]\n1. e4 e5 { no end [%clk 0:03:00]\n", "[Result \"1-0\"]\n1. e4 e5 (1... c5",
+                          "[Result \"1-0\"]\n1. e4 e5 (1... c5 {x}"}) {
+    SCOPED_TRACE(pgn);
+    PgnStream stream{std::string_view(pgn)};
+    EXPECT_EQ(ReadPgnGame(record, stream), 0);
+    EXPECT_FALSE(stream.Good());
+    ExpectStartPosition();
+  }
+}
+
+// A comment left open between games ends at the next tag pair as well.
+TEST_F(PgnReader, UnclosedCommentBetweenGamesEndsAtTheNextTagPair) {
+  PgnStream stream{std::string_view("[Result \"1-0\"]\n1. e4 1-0\n{ open\n[Result \"0-1\"]\n1. d4 0-1\n")};
+  EXPECT_EQ(ReadPgnGame(record, stream), 0x8000);
+  SkipBetweenGames(stream);
+  EXPECT_EQ(ReadPgnGame(record, stream), 0x4000);
+  EXPECT_EQ(MovesText(record), "d2d4");
 }

@@ -168,8 +168,8 @@ TEST(ToolsGameFiles, CutOffGameFileGivesFailure) {
 
 // ---- Help, version and unusable command lines. ----
 
-const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn", "game2pos",
-                                    "perft",    "bench",        "wac",      "makebook"};
+const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn", "game2pos", "perft",
+                                    "bench",    "wac",          "makebook", "makegames"};
 
 class CommandLine : public ::testing::Test {
  protected:

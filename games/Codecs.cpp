@@ -1,0 +1,284 @@
+// The four compression libraries behind the decoders and encoders of compressed collection files. Every
+// decoder reads concatenated streams (as appending writes them) and raises DamagedInputText for data that is
+// damaged or ends in the middle of a stream.
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include "games/Compressed.h"
+#include "games/GameRecord.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr size_t CodecBlockSize = 1 << 16;
+constexpr int GzipLevel = 6;
+constexpr int GzipWindowBits = 15 + 16;      // gzip wrapper when writing
+constexpr int AnyZlibWindowBits = 15 + 32;   // gzip or zlib wrapper when reading
+constexpr int Bzip2BlockSize = 9;
+constexpr int ZstdLevel = 3;
+constexpr uint32_t XzPreset = 3;  // about 32 MB while writing instead of 94 MB at 6
+
+[[noreturn]] void Damaged() { throw GameFileError{DamagedInputText}; }
+
+// The loop every decoder shares: feed input until some output comes or the file ends. Step runs the library
+// once on the input left and the output window; it notes damage instead of raising it, so that what came out
+// before the damage is delivered first.
+template <typename Codec>
+class BlockDecoder : public Decoder {
+ public:
+  size_t Read(RawInput& raw, char* out, size_t size) override {
+    auto& codec = static_cast<Codec&>(*this);
+    for (;;) {
+      if (damaged_) Damaged();
+      if (inLeft_ == 0 && !ended_) {
+        inLeft_ = raw.Read(in_, sizeof in_);
+        next_ = in_;
+        ended_ = inLeft_ == 0;
+      }
+      size_t produced = codec.Step(out, size);
+      if (produced > 0) return produced;
+      if (ended_ && inLeft_ == 0) {
+        if (open_) Damaged();
+        return 0;
+      }
+    }
+  }
+
+ protected:
+  char in_[CodecBlockSize];
+  const char* next_ = in_;
+  size_t inLeft_ = 0;
+  bool ended_ = false;  // the file has no more bytes
+  bool open_ = false;   // inside a compressed stream
+  bool damaged_ = false;
+};
+
+class GzipDecoder : public BlockDecoder<GzipDecoder> {
+ public:
+  GzipDecoder() {
+    damaged_ = inflateInit2(&z_, AnyZlibWindowBits) != Z_OK;
+  }
+  ~GzipDecoder() override { inflateEnd(&z_); }
+  size_t Step(char* out, size_t size) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(next_));
+    z_.avail_in = static_cast<uInt>(inLeft_);
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = static_cast<uInt>(size);
+    int result = inflate(&z_, Z_NO_FLUSH);
+    damaged_ = result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR;
+    open_ = open_ || z_.avail_in < inLeft_;
+    next_ += inLeft_ - z_.avail_in;
+    inLeft_ = z_.avail_in;
+    if (result == Z_STREAM_END) {
+      inflateReset(&z_);
+      open_ = false;
+    }
+    return size - z_.avail_out;
+  }
+
+ private:
+  z_stream z_{};
+};
+
+class Bzip2Decoder : public BlockDecoder<Bzip2Decoder> {
+ public:
+  Bzip2Decoder() { damaged_ = BZ2_bzDecompressInit(&s_, 0, 0) != BZ_OK; }
+  ~Bzip2Decoder() override { BZ2_bzDecompressEnd(&s_); }
+  size_t Step(char* out, size_t size) {
+    s_.next_in = const_cast<char*>(next_);
+    s_.avail_in = static_cast<unsigned>(inLeft_);
+    s_.next_out = out;
+    s_.avail_out = static_cast<unsigned>(size);
+    int result = inLeft_ == 0 && !open_ ? BZ_OK : BZ2_bzDecompress(&s_);
+    damaged_ = result != BZ_OK && result != BZ_STREAM_END;
+    open_ = open_ || s_.avail_in < inLeft_;
+    next_ += inLeft_ - s_.avail_in;
+    inLeft_ = s_.avail_in;
+    if (result == BZ_STREAM_END) {
+      BZ2_bzDecompressEnd(&s_);
+      damaged_ = BZ2_bzDecompressInit(&s_, 0, 0) != BZ_OK;
+      open_ = false;
+    }
+    return size - s_.avail_out;
+  }
+
+ private:
+  bz_stream s_{};
+};
+
+class ZstdDecoder : public BlockDecoder<ZstdDecoder> {
+ public:
+  ZstdDecoder() : stream_(ZSTD_createDStream()) { damaged_ = stream_ == nullptr; }
+  ~ZstdDecoder() override { ZSTD_freeDStream(stream_); }
+  size_t Step(char* out, size_t size) {
+    ZSTD_inBuffer input{next_, inLeft_, 0};
+    ZSTD_outBuffer output{out, size, 0};
+    size_t result = ZSTD_decompressStream(stream_, &output, &input);
+    if (ZSTD_isError(result)) {
+      damaged_ = true;
+      return output.pos;
+    }
+    next_ += input.pos;
+    inLeft_ -= input.pos;
+    // 0 means a frame was completed and flushed whole; a call that did nothing leaves the state alone.
+    if (input.pos > 0 || output.pos > 0 || result == 0) open_ = result != 0;
+    return output.pos;
+  }
+
+ private:
+  ZSTD_DStream* stream_;
+};
+
+class XzDecoder : public BlockDecoder<XzDecoder> {
+ public:
+  XzDecoder() {
+    damaged_ = lzma_stream_decoder(&s_, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK;
+    open_ = true;  // the decoder itself tells when the data ended properly
+  }
+  ~XzDecoder() override { lzma_end(&s_); }
+  size_t Step(char* out, size_t size) {
+    s_.next_in = reinterpret_cast<const uint8_t*>(next_);
+    s_.avail_in = inLeft_;
+    s_.next_out = reinterpret_cast<uint8_t*>(out);
+    s_.avail_out = size;
+    lzma_ret result = lzma_code(&s_, ended_ ? LZMA_FINISH : LZMA_RUN);
+    damaged_ = result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR;
+    next_ += inLeft_ - s_.avail_in;
+    inLeft_ = s_.avail_in;
+    if (result == LZMA_STREAM_END) open_ = false;
+    return size - s_.avail_out;
+  }
+
+ private:
+  lzma_stream s_ = LZMA_STREAM_INIT;
+};
+
+void WriteAll(std::FILE* file, const char* data, size_t size) { std::fwrite(data, 1, size, file); }
+
+class GzipEncoder : public Encoder {
+ public:
+  GzipEncoder() { started = deflateInit2(&z_, GzipLevel, Z_DEFLATED, GzipWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~GzipEncoder() override { deflateEnd(&z_); }
+  void Write(std::FILE* file, const char* data, size_t size) override { Run(file, data, size, Z_NO_FLUSH); }
+  void Finish(std::FILE* file) override { Run(file, nullptr, 0, Z_FINISH); }
+
+ private:
+  void Run(std::FILE* file, const char* data, size_t size, int flush) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(size);
+    int result = Z_OK;
+    do {
+      z_.next_out = reinterpret_cast<Bytef*>(out_);
+      z_.avail_out = sizeof out_;
+      result = deflate(&z_, flush);
+      WriteAll(file, out_, sizeof out_ - z_.avail_out);
+    } while (result == Z_OK && (z_.avail_in > 0 || z_.avail_out == 0 || flush == Z_FINISH));
+  }
+  z_stream z_{};
+  char out_[CodecBlockSize];
+};
+
+class Bzip2Encoder : public Encoder {
+ public:
+  Bzip2Encoder() { started = BZ2_bzCompressInit(&s_, Bzip2BlockSize, 0, 0) == BZ_OK; }
+  ~Bzip2Encoder() override { BZ2_bzCompressEnd(&s_); }
+  void Write(std::FILE* file, const char* data, size_t size) override { Run(file, data, size, BZ_RUN); }
+  void Finish(std::FILE* file) override { Run(file, nullptr, 0, BZ_FINISH); }
+
+ private:
+  void Run(std::FILE* file, const char* data, size_t size, int action) {
+    s_.next_in = const_cast<char*>(data);
+    s_.avail_in = static_cast<unsigned>(size);
+    int result = BZ_RUN_OK;
+    do {
+      s_.next_out = out_;
+      s_.avail_out = sizeof out_;
+      result = BZ2_bzCompress(&s_, action);
+      WriteAll(file, out_, sizeof out_ - s_.avail_out);
+    } while (action == BZ_RUN ? s_.avail_in > 0 && result == BZ_RUN_OK : result == BZ_FINISH_OK);
+  }
+  bz_stream s_{};
+  char out_[CodecBlockSize];
+};
+
+class ZstdEncoder : public Encoder {
+ public:
+  ZstdEncoder() : context_(ZSTD_createCCtx()) {
+    started = context_ && !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, ZstdLevel));
+  }
+  ~ZstdEncoder() override { ZSTD_freeCCtx(context_); }
+  void Write(std::FILE* file, const char* data, size_t size) override {
+    ZSTD_inBuffer input{data, size, 0};
+    while (input.pos < input.size) Run(file, input, ZSTD_e_continue);
+  }
+  void Finish(std::FILE* file) override {
+    ZSTD_inBuffer input{nullptr, 0, 0};
+    while (Run(file, input, ZSTD_e_end) != 0) {
+    }
+  }
+
+ private:
+  size_t Run(std::FILE* file, ZSTD_inBuffer& input, ZSTD_EndDirective directive) {
+    ZSTD_outBuffer output{out_, sizeof out_, 0};
+    size_t left = ZSTD_compressStream2(context_, &output, &input, directive);
+    WriteAll(file, out_, output.pos);
+    return ZSTD_isError(left) ? 0 : left;
+  }
+  ZSTD_CCtx* context_;
+  char out_[CodecBlockSize];
+};
+
+class XzEncoder : public Encoder {
+ public:
+  XzEncoder() { started = lzma_easy_encoder(&s_, XzPreset, LZMA_CHECK_CRC64) == LZMA_OK; }
+  ~XzEncoder() override { lzma_end(&s_); }
+  void Write(std::FILE* file, const char* data, size_t size) override { Run(file, data, size, LZMA_RUN); }
+  void Finish(std::FILE* file) override { Run(file, nullptr, 0, LZMA_FINISH); }
+
+ private:
+  void Run(std::FILE* file, const char* data, size_t size, lzma_action action) {
+    s_.next_in = reinterpret_cast<const uint8_t*>(data);
+    s_.avail_in = size;
+    lzma_ret result = LZMA_OK;
+    do {
+      s_.next_out = reinterpret_cast<uint8_t*>(out_);
+      s_.avail_out = sizeof out_;
+      result = lzma_code(&s_, action);
+      WriteAll(file, out_, sizeof out_ - s_.avail_out);
+    } while (result == LZMA_OK && (s_.avail_in > 0 || s_.avail_out == 0 || action == LZMA_FINISH));
+  }
+  lzma_stream s_ = LZMA_STREAM_INIT;
+  char out_[CodecBlockSize];
+};
+
+}  // namespace
+
+bool CompressionBuilt() { return true; }
+
+std::unique_ptr<Decoder> MakeDecoder(Compression compression) {
+  switch (compression) {
+    case Compression::Gzip: return std::make_unique<GzipDecoder>();
+    case Compression::Bzip2: return std::make_unique<Bzip2Decoder>();
+    case Compression::Zstd: return std::make_unique<ZstdDecoder>();
+    case Compression::Xz: return std::make_unique<XzDecoder>();
+    case Compression::None: break;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Encoder> MakeEncoder(Compression compression) {
+  std::unique_ptr<Encoder> encoder;
+  switch (compression) {
+    case Compression::Gzip: encoder = std::make_unique<GzipEncoder>(); break;
+    case Compression::Bzip2: encoder = std::make_unique<Bzip2Encoder>(); break;
+    case Compression::Zstd: encoder = std::make_unique<ZstdEncoder>(); break;
+    case Compression::Xz: encoder = std::make_unique<XzEncoder>(); break;
+    case Compression::None: break;
+  }
+  return encoder && encoder->started ? std::move(encoder) : nullptr;
+}
+
+}  // namespace zelkor
