@@ -49,15 +49,21 @@ sed 's/$/\r/' "$scratch/session.in" > "$scratch/session-crlf.in"
   mv Zelkor.log session.log)
 
 # What both must have said, in this order: thinking lines depend on the speed and are left out.
-expected_output='
+expected_output="
 feature done=0
 feature setboard=1
+feature ping=1
+feature sigint=0
+feature analyze=1
+feature colors=0
+feature memory=1
+feature nps=0
+feature myname=\"$("$linux/zelkor" --version)\"
 feature done=1
 move e7e5
 move b8c6
-tellusererror BOOK ERROR!
 move a1a8
-1-0 {Zelkor mates 1}'
+1-0 {Zelkor mates 1}"
 for system in linux windows; do
   grep -v '^ ' "$scratch/$system/session.out" > "$scratch/$system/session.lines"
   if [ "$(cat "$scratch/$system/session.lines")" != "$expected_output" ]; then
