@@ -2,6 +2,7 @@
 // the thread sanitizer sees both threads).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ class EngineWorker : public ::testing::Test {
     LaunchWorker();
   }
   void TearDown() override {
-    EndWorker();
+    if (!workerEnded_) EndWorker();
     ReopenLog("Zelkor.log");
     moveBudgetMs = 0;
     SearchControl.aspirationState = 0;
@@ -53,6 +54,7 @@ class EngineWorker : public ::testing::Test {
   std::vector<std::string> Log() const { return ReadLines(logName_); }
 
   const std::string logName_ = "engine_thread.log";
+  bool workerEnded_ = false;  // set by a test that ends the worker itself
 };
 
 }  // namespace
@@ -127,7 +129,21 @@ TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
 TEST_F(EngineWorker, QuitWhilePonderingEndsTheWorker) {
   EngineState = Pondering;
   StartEngine(128);
-  // EndWorker (in TearDown) stops the search, wakes the worker with Quitting and joins it.
+  ReopenLog(logName_);
+  // Returns only once the thread has been joined; a worker that stays in its loop hangs it (and the test).
+  EndWorker();
+  workerEnded_ = true;
+  EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Quitting));
+  // The pondering search was stopped, the worker was woken once more without a search to run, and its last
+  // line (the one written after its loop) came before the main thread saw the start taken.
+  std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_TRUE(Contains(log, "-M: exited StopEngine"));
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.starts_with("-------------- ELSE  "); }),
+            1);
+  EXPECT_EQ(log[log.size() - 2], "-------------- STARTED");
+  EXPECT_EQ(log.back(), "-M: exited StartEngine");
 }
 
 TEST(EngineGameMoves, CastlingGameMoveMovesTheKingAndClearsTheRights) {
