@@ -190,7 +190,15 @@ TEST(ThinkingLine, IntegerColumnsInCentipawnsAndCentiseconds) {
     WriteThinkingLine(SearchControl.thinkingOutput, {c.depth, c.score, c.centiseconds, c.nodes, c.variation});
     EXPECT_EQ(output.Text(), c.expected);
   }
+}
+
+TEST(ThinkingLine, NoOutputWritesNothingToTheConsole) {
+  // A search without a thinking output (the tools, the tests) must not fall back on the console.
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   WriteThinkingLine(nullptr, {1, 1, 1, 1, "nothing is written"});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
