@@ -14,7 +14,6 @@
 #include "position/MakeMove.h"
 #include "position/Position.h"
 #include "position/Tables.h"
-#include "search/Search.h"
 #include "search/TransTable.h"
 
 namespace zelkor {
@@ -64,11 +63,8 @@ bool IsGenerated(Move move, const MoveEntry* first, const MoveEntry* end) {
 }
 
 // Unmakes the first `made` moves of a line, last first, storing nothing.
-void TakeBack(const Move* moves, int made) {
-  while (made-- > 0) {
-    --SearchControl.currentFrame;
-    UnmakeMove(moves[made], *SearchControl.currentFrame);
-  }
+void TakeBack(const Move* moves, UndoRecord* undo, int made) {
+  while (made-- > 0) UnmakeMove(moves[made], undo[made]);
 }
 
 }  // namespace
@@ -84,31 +80,27 @@ std::string BookPath() {
 }
 
 bool ReplayBookLine(const Move* moves, int count) {
-  // A line must fit in the frames above the current one and in the key history.
-  if (count < 0 || count > FrameArray + 1 + MaxPly - SearchControl.currentFrame ||
-      count >= HistoryStack + HistorySize - HistoryTop) {
-    return false;
-  }
+  // A line must fit in the undo records and in the key history.
+  UndoRecord undo[MaxBookLine];
+  if (count < 0 || count > MaxBookLine || count >= HistoryStack + HistorySize - HistoryTop) return false;
   for (int i = 0; i < count; ++i) {
     MoveEntry list[MaxMoves];
     const MoveEntry* end = GenerateAllMoves[SideToMove](list);
     if (!IsGenerated(moves[i], list, end)) {
-      TakeBack(moves, i);
+      TakeBack(moves, undo, i);
       return false;
     }
     const Colour mover = SideToMove;
-    SavePositionSnapshot(*SearchControl.currentFrame);
-    MakeMove(moves[i], *SearchControl.currentFrame);
-    ++SearchControl.currentFrame;
+    SavePositionSnapshot(undo[i]);
+    MakeMove(moves[i], undo[i]);
     // A move that leaves the mover's king attacked would let a later move capture a king.
     if (KingAttacked(moves[i], mover)) {
-      TakeBack(moves, i + 1);
+      TakeBack(moves, undo, i + 1);
       return false;
     }
   }
   for (int i = count - 1; i >= 0; --i) {
-    --SearchControl.currentFrame;
-    UnmakeMove(moves[i], *SearchControl.currentFrame);
+    UnmakeMove(moves[i], undo[i]);
     StoreBookMove(SideToMove, PositionKey, moves[i]);
   }
   return true;

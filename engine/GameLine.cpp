@@ -67,8 +67,9 @@ bool TakeBackGameMoves(int count) {
   SearchControl.currentFrame = RootFrame;
   for (int i = 0; i < movesPlayed; ++i) {
     MakeHistoryRoom();
-    SavePositionSnapshot(*RootFrame);
-    MakeMove(gameMoves[i], *RootFrame);
+    UndoRecord undo;
+    SavePositionSnapshot(undo);
+    MakeMove(gameMoves[i], undo);
   }
   RefreshGameSnapshot();
   std::memset(HistoryTable, 0, sizeof HistoryTable);

@@ -66,10 +66,10 @@ void StartPondering() {
 
 // Whether the side to move on the game board is checkmated.
 bool SideToMoveIsMated() {
-  static PlyFrame checks;
+  CheckState check;
   MoveEntry moves[MaxMoves];
-  MoveEntry* end = GenerateLegalCandidates(moves, checks);
-  return checks.Checkers &&
+  MoveEntry* end = GenerateLegalCandidates(moves, check);
+  return check.Checkers &&
          std::none_of(moves, end, [](const MoveEntry& entry) { return IsLegalGameMove(entry.Move); });
 }
 
@@ -108,7 +108,7 @@ bool IsLegalGameMove(Move move) {
   MoveEntry moves[MaxMoves];
   MoveEntry* end = GenerateAllMoves[SideToMove](moves);
   if (std::none_of(moves, end, [move](const MoveEntry& entry) { return entry.Move == move; })) return false;
-  static PlyFrame trial;
+  UndoRecord trial;
   Colour mover = SideToMove;
   SavePositionSnapshot(trial);
   MakeMove(move, trial);
@@ -120,9 +120,10 @@ bool IsLegalGameMove(Move move) {
 bool PlayGameMove(Move move) {
   if (move == 0) return false;
   MakeHistoryRoom();
-  PlyFrame& frame = *SearchControl.currentFrame;
-  SavePositionSnapshot(frame);
-  MakeMove(move, frame);
+  // Game moves are never unmade (a take-back sets the game up again), so the undo record is dropped.
+  UndoRecord undo;
+  SavePositionSnapshot(undo);
+  MakeMove(move, undo);
   RefreshGameSnapshot();
   std::memset(HistoryTable, 0, sizeof HistoryTable);
   RecordGameMove(move);

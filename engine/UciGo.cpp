@@ -128,12 +128,12 @@ Move FallbackMove() {
 
 // The reply the table expects after `move`, or 0; the board is as before afterwards.
 Move ExpectedReply(Move move) {
-  static PlyFrame after;
-  SavePositionSnapshot(after);
-  MakeMove(move, after);
+  UndoRecord undo;
+  SavePositionSnapshot(undo);
+  MakeMove(move, undo);
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   Move reply = entry != nullptr && IsLegalGameMove(entry->move()) ? entry->move() : Move{0};
-  UnmakeMove(move, after);
+  UnmakeMove(move, undo);
   return reply;
 }
 

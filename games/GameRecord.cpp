@@ -17,7 +17,7 @@
 
 namespace zelkor {
 
-PlyFrame ReplayFrames[MaxGamePlies + 1];
+UndoRecord ReplayUndo[MaxGamePlies + 1];
 
 namespace {
 
@@ -82,31 +82,31 @@ namespace {
 // ValidateMove give the same answer without generating and ordering the whole list, which was most of the
 // time a conversion took; the generator also keeps the king off the squares next to the other king, and
 // castling is left to the generator.
-bool Generated(Move move, PlyFrame& frame) {
-  ComputeCheckers(frame);
-  if (frame.Checkers == 0 && KindOf(move) < KindCastleBlackShort) {
+bool Generated(Move move) {
+  CheckState check;
+  ComputeCheckers(check);
+  if (check.Checkers == 0 && KindOf(move) < KindCastleBlackShort) {
     bool besideOtherKing = (KingAttacks[KingSquare[SideToMove ^ 1u]] & SquareMask[ToSquare(move)]) != 0;
     return ValidateMove(move) && !(FromSquare(move) == KingSquare[SideToMove] && besideOtherKing);
   }
   MoveEntry list[MaxMoves];
-  MoveEntry* end = frame.Checkers ? GenerateEvasions[SideToMove](list, frame) : GenerateAllMoves[SideToMove](list);
+  MoveEntry* end = check.Checkers ? GenerateEvasions[SideToMove](list, check) : GenerateAllMoves[SideToMove](list);
   return std::any_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; });
 }
 
 }  // namespace
 
 ReplayStep ReplayMove(Move move, int ply) {
-  PlyFrame& frame = ReplayFrames[ply];
-  frame.MoveListEnd = nullptr;
-  if (!Generated(move, frame)) return ReplayStep::NotGenerated;
+  if (!Generated(move)) return ReplayStep::NotGenerated;
   Colour mover = SideToMove;
-  SavePositionSnapshot(frame);
-  MakeMove(move, frame);
+  UndoRecord& undo = ReplayUndo[ply];
+  SavePositionSnapshot(undo);
+  MakeMove(move, undo);
   return KingAttacked(move, mover) ? ReplayStep::KingLeftAttacked : ReplayStep::Played;
 }
 
 void TakeBackReplay(const Move* moves, int count) {
-  for (int ply = count - 1; ply >= 0; --ply) UnmakeMove(moves[ply], ReplayFrames[ply]);
+  for (int ply = count - 1; ply >= 0; --ply) UnmakeMove(moves[ply], ReplayUndo[ply]);
 }
 
 void WriteGameRecord(const GameRecord& record, std::ostream& stream) {

@@ -36,13 +36,13 @@ struct GameFileError {
   const char* text;
 };
 
-// One frame per ply of a replayed game (the search's frames are too few for a whole game).
-extern PlyFrame ReplayFrames[MaxGamePlies + 1];
+// One undo record per ply of a replayed game.
+extern UndoRecord ReplayUndo[MaxGamePlies + 1];
 
 // Sets result letter and text from a result code (0 gives '*').
 void SetResult(GameRecord& record, unsigned code);
 
-// Plays move number `ply` (0-based) of a replayed game on the working position, in ReplayFrames[ply], after
+// Plays move number `ply` (0-based) of a replayed game on the working position, in ReplayUndo[ply], after
 // checking it against the generated moves. KingLeftAttacked leaves the move made, so that TakeBackReplay of
 // ply + 1 moves restores the position.
 enum class ReplayStep { Played, NotGenerated, KingLeftAttacked };

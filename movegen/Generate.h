@@ -2,12 +2,12 @@
 // Each writes from `out` and returns one past the last entry written (`out` itself when nothing).
 #pragma once
 
-#include "position/Position.h"
+#include "position/Attacks.h"
 
 namespace zelkor {
 
 using MoveGenerator = MoveEntry* (*)(MoveEntry* out);
-using EvasionGenerator = MoveEntry* (*)(MoveEntry* out, const PlyFrame& frame);
+using EvasionGenerator = MoveEntry* (*)(MoveEntry* out, const CheckState& check);
 
 // Every pseudo-legal move, in the fixed order that the search's move ordering relies on.
 extern const MoveGenerator GenerateAllMoves[2];
@@ -15,11 +15,11 @@ extern const MoveGenerator GenerateAllMoves[2];
 // Captures and queen promotions for the quiescence search (losing piece captures dropped).
 extern const MoveGenerator GenerateCaptures[2];
 
-// Moves that may answer a check; `frame` holds ComputeCheckers' results for the position.
+// Moves that may answer a check; `check` holds ComputeCheckers' results for the position.
 extern const EvasionGenerator GenerateEvasions[2];
 
-// The generator the searches and readers use: evasions when in check, otherwise all moves. Fills the
-// frame's check fields first.
-MoveEntry* GenerateLegalCandidates(MoveEntry* out, PlyFrame& frame);
+// The generator the searches and readers use: evasions when in check, otherwise all moves. Fills `check`
+// first.
+MoveEntry* GenerateLegalCandidates(MoveEntry* out, CheckState& check);
 
 }  // namespace zelkor

@@ -84,7 +84,7 @@ MoveEntry* GenerateAllFor(MoveEntry* out) {
 
 const MoveGenerator GenerateAllMoves[2] = {GenerateAllFor<Black>, GenerateAllFor<White>};
 
-MoveEntry* GenerateLegalCandidates(MoveEntry* out, PlyFrame& frame) {
+MoveEntry* GenerateLegalCandidates(MoveEntry* out, CheckState& frame) {
   ComputeCheckers(frame);
   return frame.Checkers ? GenerateEvasions[SideToMove](out, frame) : GenerateAllMoves[SideToMove](out);
 }

@@ -26,7 +26,7 @@ MoveEntry* CaptureOrBlock(MoveEntry* out, int checker, int checkerValue, Bitboar
 }
 
 template <Colour Us>
-MoveEntry* GenerateEvasionsFor(MoveEntry* out, const PlyFrame& frame) {
+MoveEntry* GenerateEvasionsFor(MoveEntry* out, const CheckState& frame) {
   using S = SideTraits<Us>;
   const int king = KingSquare[Us];
   const Bitboard pawns = PieceSet[S::Pawn];

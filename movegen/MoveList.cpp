@@ -9,7 +9,7 @@ namespace zelkor {
 MoveEntry MoveStack[MoveStackSize];
 uint32_t HistoryTable[2][4096];
 
-void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const PlyFrame& frame) {
+void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& frame) {
   for (MoveEntry* e = first; e < end; ++e) {
     if (e->Move == frame.TableMove) {
       e->Score = ScoreTableMove;
@@ -21,7 +21,7 @@ void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const PlyFrame& fr
   }
 }
 
-void RaiseTableAndKillers(MoveEntry* first, MoveEntry* end, const PlyFrame& frame) {
+void RaiseTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& frame) {
   for (MoveEntry* e = first; e < end; ++e) {
     if (e->Move == frame.TableMove) {
       e->Score = ScoreTableMove;
@@ -46,12 +46,12 @@ void BringBestScore(MoveEntry* cursor, MoveEntry* end) {
 
 // The keys run parallel to the entries and are placed by their distance from the list's end, which stays
 // fixed while the cursor moves on: the entry at `end - n` has its key at OrderKeys[MaxMoves - n].
-uint32_t* KeyOf(PlyFrame& frame, const MoveEntry* e) {
+uint32_t* KeyOf(MoveOrdering& frame, const MoveEntry* e) {
   return frame.OrderKeys + MaxMoves - (frame.MoveListEnd - e);
 }
 
 // The greatest key from the cursor on (unsigned, first of equals), swapped to the cursor with its entry.
-void BringBestKey(PlyFrame& frame) {
+void BringBestKey(MoveOrdering& frame) {
   MoveEntry* cursor = frame.MoveCursor;
   uint32_t* keys = KeyOf(frame, cursor);
   const std::ptrdiff_t count = frame.MoveListEnd - cursor;
@@ -65,7 +65,7 @@ void BringBestKey(PlyFrame& frame) {
 
 }  // namespace
 
-void PickNextMove(PlyFrame& frame, bool& historyMode) {
+void PickNextMove(MoveOrdering& frame, bool& historyMode) {
   if (historyMode) {
     BringBestKey(frame);
     return;
@@ -85,6 +85,6 @@ void PickNextMove(PlyFrame& frame, bool& historyMode) {
   BringBestKey(frame);
 }
 
-void PickNextMoveByScore(PlyFrame& frame) { BringBestScore(frame.MoveCursor, frame.MoveListEnd); }
+void PickNextMoveByScore(MoveOrdering& frame) { BringBestScore(frame.MoveCursor, frame.MoveListEnd); }
 
 }  // namespace zelkor

@@ -28,18 +28,29 @@ extern MoveEntry MoveStack[MoveStackSize];
 // [colour][from * 64 + to]: cutoff counters of the search, read by the picker's history mode.
 extern uint32_t HistoryTable[2][4096];
 
+// One node's move list as the search walks it: the list, the cursor, the moves to try first and the history
+// keys of the picker's history mode. The search keeps one per ply inside its frame.
+struct MoveOrdering {
+  MoveEntry* MoveCursor;
+  MoveEntry* MoveListEnd;  // null while the node's moves have not been generated
+  Move TableMove;
+  Move Killer1;
+  Move Killer2;
+  uint32_t OrderKeys[MaxMoves];
+};
+
 // Before the first pick of a root or interior node: the table move's entry gets 30000, Killer1's -9998,
 // Killer2's -9999; moves not in the list change nothing.
-void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const PlyFrame& frame);
+void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& ordering);
 
 // The quiescence variant: the table move gets 30000, Killer1 gains 1500 and Killer2 1000.
-void RaiseTableAndKillers(MoveEntry* first, MoveEntry* end, const PlyFrame& frame);
+void RaiseTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& ordering);
 
-// Brings the entry to search next to frame.MoveCursor (root and interior search). `historyMode` belongs to
+// Brings the entry to search next to ordering.MoveCursor (root and interior search). `historyMode` belongs to
 // the node: false before its first pick, switched on once the best remaining score drops below -10000.
-void PickNextMove(PlyFrame& frame, bool& historyMode);
+void PickNextMove(MoveOrdering& ordering, bool& historyMode);
 
 // Score mode only (quiescence search).
-void PickNextMoveByScore(PlyFrame& frame);
+void PickNextMoveByScore(MoveOrdering& ordering);
 
 }  // namespace zelkor

@@ -9,9 +9,11 @@ namespace zelkor {
 
 namespace {
 
-PlyFrame PerftFrames[MaxPly];
+// What one ply of the count needs: the check state for the generator and the undo record.
+struct PerftPly : CheckState, UndoRecord {};
+PerftPly PerftFrames[MaxPly];
 
-uint64_t CountLeaves(int depth, PlyFrame* frame, MoveEntry* list, PerftRootMove onRootMove) {
+uint64_t CountLeaves(int depth, PerftPly* frame, MoveEntry* list, PerftRootMove onRootMove) {
   MoveEntry* const end = GenerateLegalCandidates(list, *frame);
   SavePositionSnapshot(*frame);
   const Colour mover = SideToMove;

@@ -12,7 +12,7 @@ namespace zelkor {
 using PerftRootMove = void (*)(Move move, uint64_t leaves);
 
 // Leaves `depth` plies below the working position (1 at depth 0), which is left as it was. Uses the
-// frames and the move stack of the search, so it must not run while a search does. depth <= MaxPly.
+// move stack of the search, so it must not run while a search does. depth <= MaxPly.
 uint64_t Perft(int depth, PerftRootMove onRootMove = nullptr);
 
 }  // namespace zelkor

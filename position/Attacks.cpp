@@ -49,7 +49,7 @@ bool KingAttackedAs(Move move) {
 }
 
 template <Colour Us>
-void ComputeCheckersAs(PlyFrame& frame) {
+void ComputeCheckersAs(CheckState& check) {
   constexpr Colour Them = Us ^ 1;
   const int king = KingSquare[Us];
   const Bitboard straight = PieceSet[RookOf(Them)] | PieceSet[QueenOf(Them)];
@@ -57,23 +57,23 @@ void ComputeCheckersAs(PlyFrame& frame) {
   Bitboard checkers = 0;
   if (QueenReach[king] & (straight | diagonal)) {
     if (RookReach[king] & straight) {
-      frame.KingStraightLines = StraightAttacks(king);
-      checkers = frame.KingStraightLines & straight;
+      check.KingStraightLines = StraightAttacks(king);
+      checkers = check.KingStraightLines & straight;
     }
     if (BishopReach[king] & diagonal) {
-      if (checkers == 0) frame.KingStraightLines = 0;
-      frame.KingDiagonalLines = DiagonalAttacks(king);
-      checkers |= frame.KingDiagonalLines & diagonal;
+      if (checkers == 0) check.KingStraightLines = 0;
+      check.KingDiagonalLines = DiagonalAttacks(king);
+      checkers |= check.KingDiagonalLines & diagonal;
     }
   }
   checkers |= KnightAttacks[king] & PieceSet[KnightOf(Them)];
   checkers |= PawnAttacksOf[Us][king] & PieceSet[PawnOf(Them)];
-  frame.Checkers = checkers;
+  check.Checkers = checkers;
 }
 
 constexpr bool (*AttackedByColour[2])(int) = {AttackedBy<Black>, AttackedBy<White>};
 constexpr bool (*KingAttackedByColour[2])(Move) = {KingAttackedAs<Black>, KingAttackedAs<White>};
-constexpr void (*ComputeCheckersByColour[2])(PlyFrame&) = {ComputeCheckersAs<Black>, ComputeCheckersAs<White>};
+constexpr void (*ComputeCheckersByColour[2])(CheckState&) = {ComputeCheckersAs<Black>, ComputeCheckersAs<White>};
 
 // Counts earlier occurrences of the current entry's key among the positions with the same side to move
 // that no irreversible move separates from it, stopping once `wanted` are found.
@@ -96,7 +96,7 @@ constexpr int FiftyMoveWarning = 76;
 
 bool SquareAttackedBy(int s, Colour attackers) { return AttackedByColour[attackers](s); }
 
-void ComputeCheckers(PlyFrame& frame) { ComputeCheckersByColour[SideToMove](frame); }
+void ComputeCheckers(CheckState& check) { ComputeCheckersByColour[SideToMove](check); }
 
 bool KingAttacked(Move move, Colour colour) { return KingAttackedByColour[colour](move); }
 

@@ -17,8 +17,16 @@ inline Bitboard DiagonalAttacks(int s) {
 // True when a piece of `attackers` other than its king attacks square s on the current occupancy.
 bool SquareAttackedBy(int s, Colour attackers);
 
-// Fills Checkers, KingStraightLines and KingDiagonalLines of the frame for the side to move.
-void ComputeCheckers(PlyFrame& frame);
+// The side to move's check situation, the evasion generator's input. The lines are only meaningful when a
+// slider gives check: they are computed only where one could.
+struct CheckState {
+  Bitboard Checkers;           // enemy pieces giving check
+  Bitboard KingStraightLines;  // rank and file lines seen from the own king
+  Bitboard KingDiagonalLines;  // diagonal lines seen from the own king
+};
+
+// Fills the check state for the side to move.
+void ComputeCheckers(CheckState& check);
 
 // True when the king of `colour` is attacked now; for a castling move also when the path it crossed is
 // attacked or touched by the enemy king. Called after MakeMove with the colour that moved.

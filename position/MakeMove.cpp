@@ -52,7 +52,7 @@ inline void RejectSpecial(Move move, const char* operation) {
 }
 
 template <Colour Us>
-void MakeAs(Move move, PlyFrame& frame) {
+void MakeAs(Move move, UndoRecord& frame) {
   constexpr Colour Them = Us ^ 1;
   constexpr PieceCode OurPawn = PawnOf(Us);
   const unsigned kind = KindOf(move);
@@ -221,7 +221,7 @@ void MakeAs(Move move, PlyFrame& frame) {
 }
 
 template <Colour Us>
-void UnmakeAs(Move move, PlyFrame& frame) {
+void UnmakeAs(Move move, UndoRecord& frame) {
   constexpr Colour Them = Us ^ 1;
   constexpr PieceCode OurPawn = PawnOf(Us);
   const unsigned kind = KindOf(move);
@@ -314,7 +314,7 @@ void UnmakeAs(Move move, PlyFrame& frame) {
   --HistoryTop;
 }
 
-using MoveRoutine = void (*)(Move, PlyFrame&);
+using MoveRoutine = void (*)(Move, UndoRecord&);
 constexpr MoveRoutine MakeByColour[2] = {MakeAs<Black>, MakeAs<White>};
 constexpr MoveRoutine UnmakeByColour[2] = {UnmakeAs<Black>, UnmakeAs<White>};
 
@@ -332,17 +332,17 @@ constexpr uint16_t ReversibleCountCap = 1000;
 
 }  // namespace
 
-void MakeMove(Move move, PlyFrame& frame) {
+void MakeMove(Move move, UndoRecord& frame) {
   RejectSpecial(move, "MakeMove");
   MakeByColour[SideToMove](move, frame);
 }
 
-void UnmakeMove(Move move, PlyFrame& frame) {
+void UnmakeMove(Move move, UndoRecord& frame) {
   RejectSpecial(move, "UnmakeMove");
   UnmakeByColour[SideToMove ^ 1](move, frame);
 }
 
-void MakeNullMove(PlyFrame& frame) {
+void MakeNullMove(UndoRecord& frame) {
   HistoryTop->MoveMade = NullMove;
   const uint16_t previousCount = HistoryTop->ReversibleCount;
   HistoryEntry* entry = ++HistoryTop;
@@ -361,7 +361,7 @@ void MakeNullMove(PlyFrame& frame) {
   SideToMove ^= 1;
 }
 
-void UnmakeNullMove(PlyFrame& frame) {
+void UnmakeNullMove(UndoRecord& frame) {
   SideToMove ^= 1;
   CastlingRights = frame.SavedRights;
   EnPassantSquare = frame.SavedEnPassant;

@@ -36,16 +36,16 @@ void RefreshGameSnapshot() {
   GameSnapshot.GameKingSquare[White] = KingSquare[White];
 }
 
-void SavePositionSnapshot(PlyFrame& frame) {
-  frame.SavedOccupied = Occupied;
-  frame.SavedMoverSet = ColourSet[SideToMove];
-  frame.SavedByFile = OccupiedByFile;
-  frame.SavedDiagA1H8 = OccupiedDiagA1H8;
-  frame.SavedDiagA8H1 = OccupiedDiagA8H1;
-  frame.SavedKey = PositionKey;
-  frame.SavedPawnKey = PawnKey;
-  frame.SavedRights = CastlingRights;
-  frame.SavedEnPassant = EnPassantSquare;
+void SavePositionSnapshot(UndoRecord& undo) {
+  undo.SavedOccupied = Occupied;
+  undo.SavedMoverSet = ColourSet[SideToMove];
+  undo.SavedByFile = OccupiedByFile;
+  undo.SavedDiagA1H8 = OccupiedDiagA1H8;
+  undo.SavedDiagA8H1 = OccupiedDiagA8H1;
+  undo.SavedKey = PositionKey;
+  undo.SavedPawnKey = PawnKey;
+  undo.SavedRights = CastlingRights;
+  undo.SavedEnPassant = EnPassantSquare;
 }
 
 }  // namespace zelkor

@@ -1,5 +1,5 @@
 // The one working position, the game snapshot that the main thread reads while the worker searches, the
-// key history of the game and search line, and the per-ply frame record.
+// key history of the game and search line, and the undo record of make/unmake.
 #pragma once
 
 #include "position/Types.h"
@@ -44,11 +44,10 @@ extern GameSnapshotRecord GameSnapshot;
 // Copies the working position into GameSnapshot.
 void RefreshGameSnapshot();
 
-// ---- One record per search ply. Field order follows the order the engine's layers fill them in. ----
-struct PlyFrame {
-  Bitboard Checkers;           // enemy pieces giving check
-  Bitboard KingStraightLines;  // rank and file lines seen from the own king
-  Bitboard KingDiagonalLines;  // diagonal lines seen from the own king
+// ---- What make saves and unmake restores: the position before the move, the moving piece's set and what
+// the capture took. The search keeps one per ply inside its frame; readers of notation, books and game
+// files keep their own. ----
+struct UndoRecord {
   Bitboard SavedOccupied;
   Bitboard SavedMoverSet;
   Bitboard MovedPieceSet;  // the moving piece's set before the move (for promotions: the pawns')
@@ -57,22 +56,13 @@ struct PlyFrame {
   Bitboard SavedDiagA8H1;
   HashKey SavedKey;
   uint32_t SavedPawnKey;
-  MoveEntry* MoveCursor;
-  MoveEntry* MoveListEnd;  // null while the node's moves have not been generated
-  uint32_t TableBound;
-  int16_t TableScore;
-  Move TableMove;
-  Move Killer1;
-  Move Killer2;
   uint16_t SavedRights;
   Square SavedEnPassant;
-  uint8_t TableDepth;
   PieceCode CapturedPiece;
   int8_t MaterialDelta;
-  uint32_t OrderKeys[MaxMoves];
 };
 
 // Copies what unmake restores (keys, occupancy sets, the mover's colour set, rights, en passant).
-void SavePositionSnapshot(PlyFrame& frame);
+void SavePositionSnapshot(UndoRecord& undo);
 
 }  // namespace zelkor

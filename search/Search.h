@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "movegen/MoveList.h"
+#include "position/Attacks.h"
 #include "position/Position.h"
 
 namespace zelkor {
@@ -20,6 +21,14 @@ extern std::atomic<bool> postThinking;
 
 // Set by the main thread to end the running search; honoured from iteration depth 3 on.
 extern std::atomic<bool> stopRequested;
+
+// One record per search ply: the node's check state, its undo record, its move ordering and what the
+// transposition table said about it. Make, unmake, the generators and the picker each take their part.
+struct PlyFrame : CheckState, UndoRecord, MoveOrdering {
+  uint32_t TableBound;
+  int16_t TableScore;
+  uint8_t TableDepth;
+};
 
 // The frame array: the pondering frame, then the root frame and one frame for every further ply.
 extern PlyFrame FrameArray[1 + MaxPly];

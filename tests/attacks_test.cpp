@@ -65,20 +65,20 @@ TEST_F(AttackTests, CastlingPathAndEnemyKing) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(SetupBoard(c.text));
     const Colour us = SideToMove;
-    PlyFrame frame{};
-    SavePositionSnapshot(frame);
-    MakeMove(c.castling, frame);
+    UndoRecord undo{};
+    SavePositionSnapshot(undo);
+    MakeMove(c.castling, undo);
     EXPECT_EQ(KingAttacked(c.castling, us), c.attacked);
-    UnmakeMove(c.castling, frame);
+    UnmakeMove(c.castling, undo);
   }
 }
 
 TEST_F(AttackTests, KingNextToTheOtherKingIsLeftToTheGenerators) {
   ASSERT_TRUE(SetupBoard("8/8/8/3k4/8/3K4/8/8 w - -"));
   const Move move = MakeMoveCode(SquareNamed("d3"), SquareNamed("d4"), KindQuiet);
-  PlyFrame frame{};
-  SavePositionSnapshot(frame);
-  MakeMove(move, frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
+  MakeMove(move, undo);
   EXPECT_FALSE(KingAttacked(move, White));
 }
 
@@ -106,17 +106,17 @@ TEST_F(AttackTests, CheckersAndTheirLines) {
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(SetupBoard(c.text));
-    PlyFrame frame{};
-    frame.KingStraightLines = ~Bitboard{0};
-    ComputeCheckers(frame);
-    EXPECT_EQ(frame.Checkers, c.checkers);
-    const Bitboard straight = frame.Checkers & RookReach[KingSquare[SideToMove]] &
+    CheckState check{};
+    check.KingStraightLines = ~Bitboard{0};
+    ComputeCheckers(check);
+    EXPECT_EQ(check.Checkers, c.checkers);
+    const Bitboard straight = check.Checkers & RookReach[KingSquare[SideToMove]] &
                               (PieceSet[RookOf(SideToMove ^ 1)] | PieceSet[QueenOf(SideToMove ^ 1)]);
     if (c.checkers != 0) {
-      EXPECT_EQ(frame.KingStraightLines != 0, c.straightLine);
+      EXPECT_EQ(check.KingStraightLines != 0, c.straightLine);
     }
     if (straight != 0) {
-      EXPECT_NE(frame.KingStraightLines & straight, 0u);
+      EXPECT_NE(check.KingStraightLines & straight, 0u);
     }
   }
 }
@@ -146,15 +146,15 @@ TEST_F(AttackTests, CheckersAgreeWithSteppingAlongRandomGames) {
   for (int game = 0; game < 30; ++game) {
     ASSERT_TRUE(SetupBoard(game % 2 ? StartPositionText : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"));
     for (int ply = 0; ply < 150; ++ply) {
-      PlyFrame frame{};
-      ComputeCheckers(frame);
-      ASSERT_EQ(frame.Checkers, SteppedCheckers());
-      ASSERT_EQ(frame.Checkers != 0, SquareAttackedBy(KingSquare[SideToMove], SideToMove ^ 1));
-      checks += frame.Checkers != 0;
+      CheckState check{};
+      ComputeCheckers(check);
+      ASSERT_EQ(check.Checkers, SteppedCheckers());
+      ASSERT_EQ(check.Checkers != 0, SquareAttackedBy(KingSquare[SideToMove], SideToMove ^ 1));
+      checks += check.Checkers != 0;
       const std::vector<Move> moves = SimpleLegalMoves();
       if (moves.empty()) break;
-      PlyFrame gameFrame{};
-      MakeMove(moves[random() % moves.size()], gameFrame);
+      UndoRecord undo{};
+      MakeMove(moves[random() % moves.size()], undo);
     }
   }
   EXPECT_GT(checks, 20);

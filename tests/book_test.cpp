@@ -143,7 +143,7 @@ class BookTest : public ::testing::Test {
   static Move BookMoveAfter(const std::string& path) { return BookMoveAfter(Line(path)); }
   static Move BookMoveAfter(const std::vector<Move>& path) {
     SetupBoard(StartPositionText);
-    static PlyFrame frames[MaxPly];
+    static UndoRecord frames[MaxPly];
     for (std::size_t ply = 0; ply < path.size(); ++ply) {
       SavePositionSnapshot(frames[ply]);
       MakeMove(path[ply], frames[ply]);
@@ -378,12 +378,24 @@ TEST_F(BookTest, RandomAndDamagedFilesNeverMoveThePosition) {
   }
 }
 
-TEST_F(BookTest, ReplayNeedsRoomForItsFrames) {
+TEST_F(BookTest, ReplayNeedsRoomForItsUndoRecordsAndKeys) {
+  // Knights out and back: a legal line of any length, one move longer than a book line holds.
+  const char* const round[4] = {"g1f3 ", "g8f6 ", "f3g1 ", "f6g8 "};
+  std::string shuffle;
+  for (int i = 0; i <= MaxBookLine; ++i) shuffle += round[i % 4];
+  const std::vector<Move> tooLong = Line(shuffle);
+  EXPECT_FALSE(ReplayBookLine(tooLong.data(), MaxBookLine + 1));
+  EXPECT_TRUE(ReplayBookLine(tooLong.data(), MaxBookLine));
+  EXPECT_EQ(PositionState::Now(), start_);
+
   const std::vector<Move> moves = Line("g1f3 g8f6");
-  SearchControl.currentFrame = FrameArray + MaxPly;  // the last frame: one move fits, two do not
+  HistoryEntry* const top = HistoryTop;
+  HistoryStack[HistorySize - 2] = *top;
+  HistoryTop = HistoryStack + HistorySize - 2;  // one entry left above: one move fits, two do not
   EXPECT_FALSE(ReplayBookLine(moves.data(), 2));
   EXPECT_TRUE(ReplayBookLine(moves.data(), 1));
-  EXPECT_EQ(SearchControl.currentFrame, FrameArray + MaxPly);
+  EXPECT_EQ(HistoryTop, HistoryStack + HistorySize - 2);
+  HistoryTop = top;
   EXPECT_FALSE(ReplayBookLine(moves.data(), -1));
 }
 
@@ -538,7 +550,7 @@ struct ShippedBookIndex {
   }
   static void PlayFromStart(const std::vector<Move>& path) {
     SetupBoard(StartPositionText);
-    static PlyFrame frames[MaxPly];
+    static UndoRecord frames[MaxPly];
     for (std::size_t ply = 0; ply < path.size(); ++ply) {
       SavePositionSnapshot(frames[ply]);
       MakeMove(path[ply], frames[ply]);

@@ -489,7 +489,8 @@ TEST_F(GameFiles, ReplayAcceptsExactlyTheGeneratedMoves) {
       if (ply % 9 == 4) {
         ++positions;
         MoveEntry list[MaxMoves];
-        MoveEntry* end = GenerateLegalCandidates(list, ReplayFrames[ply]);
+        CheckState check;
+        MoveEntry* end = GenerateLegalCandidates(list, check);
         std::vector<bool> generated(1 << 16);
         for (MoveEntry* e = list; e != end; ++e) generated[e->Move] = true;
         for (int from = 0; from < 64; ++from) {
@@ -497,7 +498,7 @@ TEST_F(GameFiles, ReplayAcceptsExactlyTheGeneratedMoves) {
           for (unsigned code = static_cast<unsigned>(from) << 6; code < (1u << 16); code += (code & 63) == 63 ? 4033 : 1) {
             Move move = static_cast<Move>(code);
             ReplayStep step = ReplayMove(move, ply);
-            if (step != ReplayStep::NotGenerated) UnmakeMove(move, ReplayFrames[ply]);
+            if (step != ReplayStep::NotGenerated) UnmakeMove(move, ReplayUndo[ply]);
             ASSERT_EQ(step != ReplayStep::NotGenerated, generated[move]) << "move " << move << " ply " << ply;
           }
         }

@@ -120,9 +120,9 @@ TEST_F(MakeUnmake, EveryKindRestoresThePositionExactly) {
     }();
     const PositionState before = PositionState::Take();
     const uint16_t countBefore = HistoryTop->ReversibleCount;
-    PlyFrame frame{};
-    SavePositionSnapshot(frame);
-    MakeMove(move, frame);
+    UndoRecord undo{};
+    SavePositionSnapshot(undo);
+    MakeMove(move, undo);
     EXPECT_EQ(CheckPositionConsistency(), "");
     EXPECT_EQ(PositionKey, ExpectedKey(setupRights));
     EXPECT_EQ(PawnKey, ExpectedPawnKey());
@@ -130,7 +130,7 @@ TEST_F(MakeUnmake, EveryKindRestoresThePositionExactly) {
     EXPECT_EQ(HistoryTop[-1].MoveMade, move);
     EXPECT_EQ(HistoryTop->ReversibleCount, c.kind == KindQuiet && !IsPawn(Board[ToSquare(move)]) ? countBefore + 1 : 0);
     EXPECT_FALSE(KingAttacked(move, before.sideToMove));
-    UnmakeMove(move, frame);
+    UnmakeMove(move, undo);
     EXPECT_EQ(Differences(before, PositionState::Take()), "");
     EXPECT_EQ(CheckPositionConsistency(), "");
   }
@@ -141,8 +141,8 @@ TEST_F(MakeUnmake, NullMoveRemovesTheEnPassantSquareAndComesBack) {
   ASSERT_TRUE(PlayMoves("e2e4"));
   const PositionState before = PositionState::Take();
   const uint16_t count = HistoryTop->ReversibleCount;
-  PlyFrame frame{};
-  MakeNullMove(frame);
+  UndoRecord undo{};
+  MakeNullMove(undo);
   EXPECT_EQ(EnPassantSquare, 0);
   EXPECT_EQ(SideToMove, White);
   EXPECT_EQ(PositionKey, before.positionKey ^ Z(0, 44));
@@ -151,16 +151,16 @@ TEST_F(MakeUnmake, NullMoveRemovesTheEnPassantSquareAndComesBack) {
   EXPECT_EQ(HistoryTop->ReversibleCount, count + 1);
   EXPECT_EQ(HistoryTop->Key, PositionKey);
   EXPECT_EQ(CheckPositionConsistency(), "");
-  UnmakeNullMove(frame);
+  UnmakeNullMove(undo);
   EXPECT_EQ(Differences(before, PositionState::Take()), "");
 
   ASSERT_TRUE(PlayMoves("e7e5"));
   const PositionState quiet = PositionState::Take();
   ASSERT_TRUE(PlayMoves("g1f3"));
   const PositionState noSquare = PositionState::Take();
-  MakeNullMove(frame);
+  MakeNullMove(undo);
   EXPECT_EQ(PositionKey, noSquare.positionKey) << "a null move has no key of its own";
-  UnmakeNullMove(frame);
+  UnmakeNullMove(undo);
   EXPECT_EQ(Differences(noSquare, PositionState::Take()), "");
   EXPECT_NE(quiet.positionKey, noSquare.positionKey);
 }
@@ -191,8 +191,8 @@ TEST_F(MakeUnmake, KeysChangeByTheRules) {
     const Move move = Prepare(c.text, c.prelude, c.move);
     HashKey expected = PositionKey;
     for (auto [code, s] : c.entries) expected ^= Z(code, s);
-    PlyFrame frame{};
-    MakeMove(move, frame);
+    UndoRecord undo{};
+    MakeMove(move, undo);
     EXPECT_EQ(PositionKey, expected);
     EXPECT_EQ(CastlingRights, c.rightsAfter);
   }
@@ -215,16 +215,16 @@ TEST_F(MakeUnmake, CountersFollowTheMaterial) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " " + c.move);
     const Move move = Prepare(c.text, "", c.move);
-    PlyFrame frame{};
-    SavePositionSnapshot(frame);
-    MakeMove(move, frame);
+    UndoRecord undo{};
+    SavePositionSnapshot(undo);
+    MakeMove(move, undo);
     EXPECT_EQ(TotalMaterial, c.total);
     EXPECT_EQ(PieceMaterial[White], c.whitePieces);
     EXPECT_EQ(PieceMaterial[Black], c.blackPieces);
     EXPECT_EQ(PawnCount[White], c.whitePawns);
     EXPECT_EQ(PawnCount[Black], c.blackPawns);
     if (KindOf(move) != KindQuiet) {
-      EXPECT_EQ(frame.MaterialDelta, c.delta);
+      EXPECT_EQ(undo.MaterialDelta, c.delta);
     }
   }
 }
@@ -266,10 +266,10 @@ TEST_F(MakeUnmake, ResultCodesChangeNothingAndAreReported) {
   const HistoryEntry top = *HistoryTop, next = HistoryTop[1];
   for (Move code : codes) {
     SCOPED_TRACE(code);
-    PlyFrame frame{};
-    SavePositionSnapshot(frame);
-    EXPECT_THROW(MakeMove(code, frame), std::logic_error);
-    EXPECT_THROW(UnmakeMove(code, frame), std::logic_error);
+    UndoRecord undo{};
+    SavePositionSnapshot(undo);
+    EXPECT_THROW(MakeMove(code, undo), std::logic_error);
+    EXPECT_THROW(UnmakeMove(code, undo), std::logic_error);
     EXPECT_EQ(Differences(before, PositionState::Take()), "");
     EXPECT_EQ(HistoryTop->MoveMade, top.MoveMade);
     EXPECT_EQ(HistoryTop->Key, top.Key);
@@ -277,8 +277,8 @@ TEST_F(MakeUnmake, ResultCodesChangeNothingAndAreReported) {
     EXPECT_EQ(HistoryTop[1].ReversibleCount, next.ReversibleCount);
   }
   try {
-    PlyFrame frame{};
-    MakeMove(ResultMated, frame);
+    UndoRecord undo{};
+    MakeMove(ResultMated, undo);
   } catch (const std::logic_error& error) {
     EXPECT_NE(std::string(error.what()).find("MakeMove"), std::string::npos);
   }
@@ -312,18 +312,18 @@ TEST_F(MakeUnmake, RandomGamesKeepEveryRepresentationInStep) {
         const std::vector<Move> moves = SimpleLegalMoves();
         if (moves.empty()) break;
         const PositionState before = PositionState::Take();
-        PlyFrame frame{};
-        SavePositionSnapshot(frame);
+        UndoRecord undo{};
+        SavePositionSnapshot(undo);
         for (Move move : moves) {
-          MakeMove(move, frame);
+          MakeMove(move, undo);
           ASSERT_EQ(PositionKey, ExpectedKey(setupRights)) << zelkor::testing::MoveText(move);
           ASSERT_EQ(PawnKey, ExpectedPawnKey()) << zelkor::testing::MoveText(move);
           ASSERT_EQ(CheckPositionConsistency(), "") << zelkor::testing::MoveText(move);
-          UnmakeMove(move, frame);
+          UnmakeMove(move, undo);
           ASSERT_EQ(Differences(before, PositionState::Take()), "") << zelkor::testing::MoveText(move);
         }
-        PlyFrame gameFrame{};
-        MakeMove(moves[random() % moves.size()], gameFrame);
+        UndoRecord gameUndo{};
+        MakeMove(moves[random() % moves.size()], gameUndo);
         ++plies;
       }
     }
@@ -397,8 +397,8 @@ TEST_F(MakeUnmake, GameOfTwoThousandPliesStaysInsideTheHistory) {
                                              : moves[random() % moves.size()];
     lastMove[SideToMove] = move;
     ASSERT_EQ(RepetitionAfter(move), ExpectedRepetitionAfter(game, move)) << ply;
-    PlyFrame frame{};
-    MakeMove(move, frame);
+    UndoRecord saved{};
+    MakeMove(move, saved);
     const bool reversible = KindOf(move) == KindQuiet && !IsPawn(Board[ToSquare(move)]);
     game.keys.push_back(PositionKey);
     game.counts.push_back(reversible ? game.counts.back() + 1 : 0);

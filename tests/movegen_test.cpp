@@ -418,7 +418,7 @@ class PickTest : public ::testing::Test {
   void SetUp() override {
     SetUpPosition(StartPositionText);
     for (auto& side : HistoryTable) std::fill(std::begin(side), std::end(side), 0u);
-    frame = PlyFrame{};
+    frame = MoveOrdering{};
   }
   void TearDown() override {
     for (auto& side : HistoryTable) std::fill(std::begin(side), std::end(side), 0u);
@@ -443,7 +443,7 @@ class PickTest : public ::testing::Test {
     return order;
   }
 
-  PlyFrame frame{};
+  MoveOrdering frame{};
 };
 
 TEST_F(PickTest, EqualScoresGoNearestFirst) {
@@ -539,9 +539,13 @@ TEST_F(PickTest, TableMoveAndKillersAreRescoredOnlyWhenGenerated) {
 
 // ---- Random games: the generators against each other, make/unmake and the consistency check ----
 
-PlyFrame GameFrames[MaxPly];
+// One ply of a random game: the generator's check state, the undo record and where the list ends.
+struct GamePly : CheckState, UndoRecord {
+  MoveEntry* MoveListEnd;
+};
+GamePly GameFrames[MaxPly];
 
-std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, PlyFrame& frame) {
+std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, UndoRecord& frame) {
   std::set<Move> legal;
   const Colour mover = SideToMove;
   for (const MoveEntry* e = first; e < end; ++e) {
@@ -557,7 +561,7 @@ bool IsCaptureKind(unsigned kind) {
 }
 
 // Checks one position; returns its legal moves in generation order.
-std::vector<Move> CheckPosition(PlyFrame& frame, MoveEntry* list, bool checkValidation) {
+std::vector<Move> CheckPosition(GamePly& frame, MoveEntry* list, bool checkValidation) {
   MoveEntry* const end = frame.MoveListEnd = GenerateLegalCandidates(list, frame);
   SavePositionSnapshot(frame);
   std::set<Move> seen;
@@ -652,7 +656,7 @@ void PlayRandomGame(const char* fen, unsigned seed, int plies, int validateEvery
   MoveEntry* list = MoveStack;
   std::vector<Move> played;
   for (; ply < plies && ply < MaxPly - 1; ++ply) {
-    PlyFrame& frame = GameFrames[ply];
+    GamePly& frame = GameFrames[ply];
     const std::vector<Move> legal = CheckPosition(frame, list, ply % validateEvery == 0);
     if (::testing::Test::HasFatalFailure() || legal.empty()) break;
     const Move move = legal[random() % legal.size()];

@@ -142,7 +142,7 @@ TEST_F(NotationTest, CoordinateTextGivesTheMoveOfTheSquaresContents) {
 
 TEST_F(NotationTest, GameMovesAreReadAgainstTheSnapshotNotTheWorkingPosition) {
   Setup(StartPositionText);
-  PlyFrame frame{};
+  UndoRecord frame{};
   SavePositionSnapshot(frame);
   const Move pawnPush = Code("e2e4", KindQuiet);
   MakeMove(pawnPush, frame);
@@ -296,7 +296,7 @@ TEST_F(NotationTest, FenOfTheReferencePositionsMatchesTheirSetupText) {
 TEST_F(NotationTest, FenAfterADoubleStepShowsTheSkippedSquare) {
   // A black pawn on d4 can take e3 en passant, so the square is kept whoever tracks it.
   Setup("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  PlyFrame frame{};
+  UndoRecord frame{};
   SavePositionSnapshot(frame);
   const Move push = Code("e2e4", KindQuiet);
   MakeMove(push, frame);
@@ -497,7 +497,7 @@ TEST_F(NotationTest, SanOfRealGamesGivesTheirMoves) {
       char text[8];
       MoveToText(text, move);
       ASSERT_EQ(text, expected) << "game " << games + 1 << ", SAN " << san;
-      PlyFrame frame{};
+      UndoRecord frame{};
       SavePositionSnapshot(frame);
       MakeMove(move, frame);
       ++moves;

@@ -92,7 +92,7 @@ class SearchTest : public ::testing::Test {
 
   // Game moves: made and never taken back.
   static void Play(std::initializer_list<const char*> moves) {
-    static PlyFrame scratch;
+    static UndoRecord scratch;
     for (const char* text : moves) {
       const Move move = BoardMove(text);
       SavePositionSnapshot(scratch);
@@ -559,7 +559,7 @@ TEST_F(SearchTest, SecondCheckOnOnePathExtends) {
     SCOPED_TRACE(earlierChecks);
     NewGame(fen);
     MoveEntry list[MaxMoves];
-    PlyFrame frame;
+    CheckState frame;
     ComputeCheckers(frame);
     ASSERT_NE(frame.Checkers, 0u);
     const auto evasions = static_cast<uint32_t>(GenerateEvasions[SideToMove](list, frame) - list);

@@ -28,8 +28,6 @@ namespace zelkor::tools {
 
 namespace {
 
-PlyFrame Frames[MaxBookLine];
-
 using Position = std::pair<Colour, HashKey>;
 
 bool IsMoveNumberOrResult(const std::string& word) {
@@ -84,9 +82,9 @@ bool ReadLineOfMoves(const std::string& text, std::vector<Move>& moves, std::vec
     }
     const Colour mover = SideToMove;
     positions.emplace_back(mover, PositionKey);
-    PlyFrame& frame = Frames[moves.size()];
-    SavePositionSnapshot(frame);
-    MakeMove(move, frame);
+    UndoRecord undo;  // the line is never taken back: the next one sets the board up again
+    SavePositionSnapshot(undo);
+    MakeMove(move, undo);
     if (KingAttacked(move, mover)) {
       error = "\"" + word + "\" leaves the king attacked";
       return false;

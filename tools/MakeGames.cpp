@@ -37,7 +37,7 @@ struct Random {
   int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
 };
 
-bool IsLegal(Move move, PlyFrame& frame) {
+bool IsLegal(Move move, UndoRecord& frame) {
   Colour mover = SideToMove;
   SavePositionSnapshot(frame);
   MakeMove(move, frame);
@@ -54,7 +54,7 @@ void AppendSquare(std::string& text, int square) {
 }
 
 // SAN without the check mark, from the candidates of the position before the move.
-std::string San(Move move, const MoveEntry* list, const MoveEntry* end, PlyFrame& frame) {
+std::string San(Move move, const MoveEntry* list, const MoveEntry* end, UndoRecord& frame) {
   unsigned kind = KindOf(move);
   if (kind >= KindCastleBlackShort) return kind >= KindCastleBlackLong ? "O-O-O" : "O-O";
   int from = FromSquare(move);
@@ -95,10 +95,11 @@ std::string PlayGame(Random& random, bool clocks, GameRecord& record) {
   int ply = 0;
   const char* result = nullptr;
   for (;; ++ply) {
-    PlyFrame& frame = ReplayFrames[ply];
+    UndoRecord& frame = ReplayUndo[ply];
+    CheckState check;
     MoveEntry list[MaxMoves];
-    MoveEntry* end = GenerateLegalCandidates(list, frame);
-    bool inCheck = frame.Checkers != 0;
+    MoveEntry* end = GenerateLegalCandidates(list, check);
+    bool inCheck = check.Checkers != 0;
     // Random candidates until a legal one: the list shrinks by the illegal ones drawn.
     Move chosen = 0;
     for (MoveEntry* left = end; left != list && chosen == 0;) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PositionToFen(before);
   const HashKey key = PositionKey;
 
-  static PlyFrame frame;
+  static UndoRecord frame;
   MoveEntry moves[MaxMoves];
   MoveEntry* end = GenerateAllMoves[SideToMove](moves);
   for (MoveEntry* entry = moves; entry != end; ++entry) {

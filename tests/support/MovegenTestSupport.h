@@ -37,12 +37,12 @@ inline std::vector<MoveEntry> Captures() {
   return ListOf(list, GenerateCaptures[SideToMove](list));
 }
 
-// Evasions after ComputeCheckers on a fresh frame.
+// Evasions after ComputeCheckers on a fresh check state.
 inline std::vector<MoveEntry> Evasions() {
   static MoveEntry list[MaxMoves];
-  static PlyFrame frame;
-  ComputeCheckers(frame);
-  return ListOf(list, GenerateEvasions[SideToMove](list, frame));
+  CheckState check{};
+  ComputeCheckers(check);
+  return ListOf(list, GenerateEvasions[SideToMove](list, check));
 }
 
 inline std::vector<std::string> TextsOf(const std::vector<MoveEntry>& list) {

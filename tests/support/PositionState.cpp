@@ -62,8 +62,8 @@ bool PlayMoves(const std::string& moves) {
   while (words >> word) {
     const Move move = FindMove(word);
     if (move == 0) return false;
-    PlyFrame frame{};
-    MakeMove(move, frame);
+    UndoRecord undo{};
+    MakeMove(move, undo);
   }
   return true;
 }

@@ -18,7 +18,7 @@ std::vector<std::string> Referee::LegalMoves() {
   std::vector<MoveEntry> moves(MaxMoves);
   MoveEntry* end = GenerateAllMoves[SideToMove](moves.data());
   std::vector<std::string> legal;
-  PlyFrame& trial = frames_[static_cast<std::size_t>(ply_)];
+  UndoRecord& trial = frames_[static_cast<std::size_t>(ply_)];
   for (MoveEntry* entry = moves.data(); entry != end; ++entry) {
     Colour mover = SideToMove;
     SavePositionSnapshot(trial);
@@ -40,7 +40,7 @@ bool Referee::Play(const std::string& moveText) {
     char text[8];
     MoveToText(text, entry->Move);
     if (moveText != text) continue;
-    PlyFrame& frame = frames_[static_cast<std::size_t>(ply_)];
+    UndoRecord& frame = frames_[static_cast<std::size_t>(ply_)];
     Colour mover = SideToMove;
     SavePositionSnapshot(frame);
     MakeMove(entry->Move, frame);

@@ -9,7 +9,7 @@ namespace zelkor::testing {
 
 namespace {
 
-PlyFrame Frames[16];
+UndoRecord Frames[16];
 
 void AddPawnMoves(std::vector<Move>& moves, int from, int to, bool capture) {
   const bool lastRow = RowOf(to) == 0 || RowOf(to) == 7;
@@ -83,7 +83,7 @@ std::vector<Move> PseudoLegalMoves() {
 
 std::vector<Move> SimpleLegalMoves() {
   std::vector<Move> legal;
-  PlyFrame frame{};
+  UndoRecord frame{};
   SavePositionSnapshot(frame);
   const Colour us = SideToMove;
   for (Move move : PseudoLegalMoves()) {
@@ -98,7 +98,7 @@ uint64_t SimplePerft(int depth) {
   if (depth == 0) return 1;
   const std::vector<Move> moves = SimpleLegalMoves();
   if (depth == 1) return moves.size();
-  PlyFrame& frame = Frames[depth];
+  UndoRecord& frame = Frames[depth];
   SavePositionSnapshot(frame);
   uint64_t nodes = 0;
   for (Move move : moves) {
