@@ -1,5 +1,7 @@
 #include "position/Consistency.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "position/Position.h"
@@ -94,6 +96,15 @@ std::string CheckPositionConsistency() {
     return Mismatch("PositionKey apart from lost castling rights", PositionKey, pieceKey ^ enPassantKey);
   if (HistoryTop->Key != PositionKey) return Mismatch("key of the current history entry", HistoryTop->Key, PositionKey);
   return {};
+}
+
+void InvariantBroken(const char* where, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", where, what.c_str());
+  std::abort();
+}
+
+void ExpectConsistentPosition(const char* where) {
+  if (std::string fault = CheckPositionConsistency(); !fault.empty()) InvariantBroken(where, fault);
 }
 
 }  // namespace zelkor

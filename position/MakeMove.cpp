@@ -1,9 +1,8 @@
 #include "position/MakeMove.h"
 
 #include <algorithm>
-#include <stdexcept>
-#include <string>
 
+#include "position/Consistency.h"
 #include "position/Tables.h"
 
 namespace zelkor {
@@ -47,8 +46,12 @@ inline void SetRotated(int s) {
 
 inline uint32_t PawnPart(HashKey key) { return static_cast<uint32_t>(key); }
 
-inline void RejectSpecial(Move move, const char* operation) {
-  if (IsResultCode(move)) throw std::logic_error(std::string(operation) + " was given a result or null-move code");
+// A result or null-move code is no move to play. A checked build stops on one; any other build refuses it
+// and leaves the position as it is, since the worker thread must not throw.
+inline bool RefusedSpecial(Move move, const char* operation) {
+  if (!IsResultCode(move)) return false;
+  if constexpr (InvariantChecks) InvariantBroken(operation, "was given a result or null-move code");
+  return true;
 }
 
 template <Colour Us>
@@ -333,13 +336,15 @@ constexpr uint16_t ReversibleCountCap = 1000;
 }  // namespace
 
 void MakeMove(Move move, UndoRecord& frame) {
-  RejectSpecial(move, "MakeMove");
+  if (RefusedSpecial(move, "MakeMove")) return;
   MakeByColour[SideToMove](move, frame);
+  if constexpr (InvariantChecks) ExpectConsistentPosition("MakeMove");
 }
 
 void UnmakeMove(Move move, UndoRecord& frame) {
-  RejectSpecial(move, "UnmakeMove");
+  if (RefusedSpecial(move, "UnmakeMove")) return;
   UnmakeByColour[SideToMove ^ 1](move, frame);
+  if constexpr (InvariantChecks) ExpectConsistentPosition("UnmakeMove");
 }
 
 void MakeNullMove(UndoRecord& frame) {
@@ -359,6 +364,7 @@ void MakeNullMove(UndoRecord& frame) {
   frame.SavedRights = CastlingRights;
   entry->Key = PositionKey;
   SideToMove ^= 1;
+  if constexpr (InvariantChecks) ExpectConsistentPosition("MakeNullMove");
 }
 
 void UnmakeNullMove(UndoRecord& frame) {
@@ -368,6 +374,7 @@ void UnmakeNullMove(UndoRecord& frame) {
   PawnKey = frame.SavedPawnKey;
   PositionKey = frame.SavedKey;
   --HistoryTop;
+  if constexpr (InvariantChecks) ExpectConsistentPosition("UnmakeNullMove");
 }
 
 void MakeHistoryRoom() {

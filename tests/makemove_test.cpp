@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -258,6 +257,8 @@ TEST_F(MakeUnmake, DoubleStepAlwaysSetsTheSquareAndTheNextMoveClearsIt) {
   EXPECT_EQ(PositionKey, start ^ Z(1, 52) ^ Z(1, 36) ^ Z(4, 1) ^ Z(4, 18));
 }
 
+// A checked build stops on a result or null-move code with a message naming the routine; any other build
+// refuses the code and changes nothing.
 TEST_F(MakeUnmake, ResultCodesChangeNothingAndAreReported) {
   const Move codes[] = {ResultMated, ResultStalemate, ResultRepetition, NullMove, ResultFiftyMoves, ResultNoMaterial};
   ASSERT_TRUE(SetupBoard(StartPositionText));
@@ -268,20 +269,48 @@ TEST_F(MakeUnmake, ResultCodesChangeNothingAndAreReported) {
     SCOPED_TRACE(code);
     UndoRecord undo{};
     SavePositionSnapshot(undo);
-    EXPECT_THROW(MakeMove(code, undo), std::logic_error);
-    EXPECT_THROW(UnmakeMove(code, undo), std::logic_error);
+    if constexpr (InvariantChecks) {
+      EXPECT_DEATH(MakeMove(code, undo), "MakeMove: was given a result or null-move code");
+      EXPECT_DEATH(UnmakeMove(code, undo), "UnmakeMove: was given a result or null-move code");
+    } else {
+      MakeMove(code, undo);
+      UnmakeMove(code, undo);
+    }
     EXPECT_EQ(Differences(before, PositionState::Take()), "");
     EXPECT_EQ(HistoryTop->MoveMade, top.MoveMade);
     EXPECT_EQ(HistoryTop->Key, top.Key);
     EXPECT_EQ(HistoryTop[1].Key, next.Key);
     EXPECT_EQ(HistoryTop[1].ReversibleCount, next.ReversibleCount);
   }
-  try {
-    UndoRecord undo{};
-    MakeMove(ResultMated, undo);
-  } catch (const std::logic_error& error) {
-    EXPECT_NE(std::string(error.what()).find("MakeMove"), std::string::npos);
-  }
+}
+
+// Each routine checks the position it leaves, so a fault shows at the first make or unmake after it.
+TEST_F(MakeUnmake, CheckedBuildsStopOnABrokenPosition) {
+  if constexpr (!InvariantChecks) GTEST_SKIP() << "built without invariant checks";
+  ASSERT_TRUE(SetupBoard(StartPositionText));
+  const Move knight = MakeMoveCode(SquareNamed("g1"), SquareNamed("f3"), KindQuiet);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
+  EXPECT_DEATH(
+      {
+        PieceSet[BlackPawn] ^= SquareMask[SquareNamed("a7")];
+        MakeMove(knight, undo);
+      },
+      "MakeMove: PieceSet of p");
+  EXPECT_DEATH(
+      {
+        MakeMove(knight, undo);
+        TotalMaterial = static_cast<uint8_t>(TotalMaterial + 1);
+        UnmakeMove(knight, undo);
+      },
+      "UnmakeMove: TotalMaterial");
+  EXPECT_DEATH(
+      {
+        PositionKey ^= 1;
+        MakeNullMove(undo);
+      },
+      "MakeNullMove: PositionKey");
+  EXPECT_EQ(CheckPositionConsistency(), "");
 }
 
 // Random games from several positions: after every make the keys equal the keys recomputed from the
