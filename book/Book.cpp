@@ -10,7 +10,6 @@
 
 #include "movegen/Generate.h"
 #include "platform/Installation.h"
-#include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Position.h"
 #include "position/Tables.h"
@@ -55,13 +54,6 @@ ReadResult ReadLine(std::ifstream& file, BookLine& line) {
   return ReadResult::Read;
 }
 
-bool IsGenerated(Move move, const MoveEntry* first, const MoveEntry* end) {
-  for (const MoveEntry* entry = first; entry != end; ++entry) {
-    if (entry->Move == move) return true;
-  }
-  return false;
-}
-
 // Unmakes the first `made` moves of a line, last first, storing nothing.
 void TakeBack(const Move* moves, UndoRecord* undo, int made) {
   while (made-- > 0) UnmakeMove(moves[made], undo[made]);
@@ -84,18 +76,10 @@ bool ReplayBookLine(const Move* moves, int count) {
   UndoRecord undo[MaxBookLine];
   if (count < 0 || count > MaxBookLine || count >= HistoryStack + HistorySize - HistoryTop) return false;
   for (int i = 0; i < count; ++i) {
-    MoveEntry list[MaxMoves];
-    const MoveEntry* end = GenerateAllMoves[SideToMove](list);
-    if (!IsGenerated(moves[i], list, end)) {
-      TakeBack(moves, undo, i);
-      return false;
-    }
-    const Colour mover = SideToMove;
     SavePositionSnapshot(undo[i]);
-    MakeMove(moves[i], undo[i]);
     // A move that leaves the mover's king attacked would let a later move capture a king.
-    if (KingAttacked(moves[i], mover)) {
-      TakeBack(moves, undo, i + 1);
+    if (!IsGenerated(moves[i]) || !MakeMoveIfLegal(moves[i], undo[i])) {
+      TakeBack(moves, undo, i);
       return false;
     }
   }

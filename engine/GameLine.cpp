@@ -72,7 +72,7 @@ bool TakeBackGameMoves(int count) {
     MakeMove(gameMoves[i], undo);
   }
   RefreshGameSnapshot();
-  std::memset(HistoryTable, 0, sizeof HistoryTable);
+  ClearHistory();
   char key[24];
   std::snprintf(key, sizeof key, "%x %x", static_cast<unsigned>(PositionKey >> 32),
                 static_cast<unsigned>(PositionKey & 0xFFFFFFFFu));

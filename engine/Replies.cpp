@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/Engine.h"
 #include "eval/Evaluate.h"
@@ -104,17 +103,7 @@ void Send(const char* text) {
 }
 
 bool IsLegalGameMove(Move move) {
-  if (move == 0 || IsResultCode(move)) return false;
-  MoveEntry moves[MaxMoves];
-  MoveEntry* end = GenerateAllMoves[SideToMove](moves);
-  if (std::none_of(moves, end, [move](const MoveEntry& entry) { return entry.Move == move; })) return false;
-  UndoRecord trial;
-  Colour mover = SideToMove;
-  SavePositionSnapshot(trial);
-  MakeMove(move, trial);
-  bool legal = !KingAttacked(move, mover);
-  UnmakeMove(move, trial);
-  return legal;
+  return move != 0 && !IsResultCode(move) && IsGenerated(move) && IsLegalMove(move);
 }
 
 bool PlayGameMove(Move move) {
@@ -125,7 +114,7 @@ bool PlayGameMove(Move move) {
   SavePositionSnapshot(undo);
   MakeMove(move, undo);
   RefreshGameSnapshot();
-  std::memset(HistoryTable, 0, sizeof HistoryTable);
+  ClearHistory();
   RecordGameMove(move);
   LogGameKey("");
   return true;

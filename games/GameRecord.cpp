@@ -91,18 +91,16 @@ bool Generated(Move move) {
   }
   MoveEntry list[MaxMoves];
   MoveEntry* end = check.Checkers ? GenerateEvasions[SideToMove](list, check) : GenerateAllMoves[SideToMove](list);
-  return std::any_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; });
+  return ListHolds(list, end, move);
 }
 
 }  // namespace
 
 ReplayStep ReplayMove(Move move, int ply) {
   if (!Generated(move)) return ReplayStep::NotGenerated;
-  Colour mover = SideToMove;
   UndoRecord& undo = ReplayUndo[ply];
   SavePositionSnapshot(undo);
-  MakeMove(move, undo);
-  return KingAttacked(move, mover) ? ReplayStep::KingLeftAttacked : ReplayStep::Played;
+  return MakeMoveKeepsKingSafe(move, undo) ? ReplayStep::Played : ReplayStep::KingLeftAttacked;
 }
 
 void TakeBackReplay(const Move* moves, int count) {

@@ -22,4 +22,10 @@ extern const EvasionGenerator GenerateEvasions[2];
 // first.
 MoveEntry* GenerateLegalCandidates(MoveEntry* out, CheckState& check);
 
+// Whether the entries from `first` to `end` hold the move.
+bool ListHolds(const MoveEntry* first, const MoveEntry* end, Move move);
+
+// Whether the all-moves generator gives the move in the working position (pseudo-legal; no king test).
+bool IsGenerated(Move move);
+
 }  // namespace zelkor

@@ -16,16 +16,13 @@ PerftPly PerftFrames[MaxPly];
 uint64_t CountLeaves(int depth, PerftPly* frame, MoveEntry* list, PerftRootMove onRootMove) {
   MoveEntry* const end = GenerateLegalCandidates(list, *frame);
   SavePositionSnapshot(*frame);
-  const Colour mover = SideToMove;
   uint64_t leaves = 0;
   for (const MoveEntry* e = list; e < end; ++e) {
     const Move move = e->Move;
-    MakeMove(move, *frame);
-    if (!KingAttacked(move, mover)) {
-      const uint64_t below = depth > 1 ? CountLeaves(depth - 1, frame + 1, end, nullptr) : 1;
-      leaves += below;
-      if (onRootMove) onRootMove(move, below);
-    }
+    if (!MakeMoveIfLegal(move, *frame)) continue;
+    const uint64_t below = depth > 1 ? CountLeaves(depth - 1, frame + 1, end, nullptr) : 1;
+    leaves += below;
+    if (onRootMove) onRootMove(move, below);
     UnmakeMove(move, *frame);
   }
   return leaves;

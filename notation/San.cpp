@@ -70,19 +70,12 @@ Move Resolve(char letter, Square to, Bitboard mask) {
   if ((candidates & (candidates - 1)) == 0) return MakeMoveCode(SquareOfLowestBit(candidates), to, kind);
 
   // Several pieces of the kind see the square: keep the ones whose move is possible and leaves the king
-  // safe. The undo record is local, so the caller's frames stay untouched; trying a move needs one free
-  // entry of the key history.
+  // safe. Trying a move needs one free entry of the key history.
   if (HistoryTop >= HistoryStack + HistorySize - 1) return 0;
-  UndoRecord undo{};
-  SavePositionSnapshot(undo);
   Move found = 0;
   for (; candidates != 0; candidates &= candidates - 1) {
     const Move move = MakeMoveCode(SquareOfLowestBit(candidates), to, kind);
-    if (!ValidateMove(move)) continue;
-    MakeMove(move, undo);
-    const bool exposed = KingAttacked(move, Us);
-    UnmakeMove(move, undo);
-    if (exposed) continue;
+    if (!ValidateMove(move) || !IsLegalMove(move)) continue;
     if (found != 0) return 0;
     found = move;
   }

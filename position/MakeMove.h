@@ -2,6 +2,7 @@
 // keys and en-passant square back from the undo record's snapshot and rebuilds only the rest.
 #pragma once
 
+#include "position/Attacks.h"
 #include "position/Position.h"
 
 namespace zelkor {
@@ -15,6 +16,31 @@ void UnmakeMove(Move move, UndoRecord& undo);
 
 void MakeNullMove(UndoRecord& undo);
 void UnmakeNullMove(UndoRecord& undo);
+
+// The legality test of a generated move: make it, then ask whether the mover's king (and a castling king's
+// path) is attacked. Plays the move and returns whether the king is safe; the move stays made either way.
+inline bool MakeMoveKeepsKingSafe(Move move, UndoRecord& undo) {
+  const Colour mover = SideToMove;
+  MakeMove(move, undo);
+  return !KingAttacked(move, mover);
+}
+
+// Plays a generated move only when it is legal; an illegal one is taken back at once. Whether it was played.
+inline bool MakeMoveIfLegal(Move move, UndoRecord& undo) {
+  if (MakeMoveKeepsKingSafe(move, undo)) return true;
+  UnmakeMove(move, undo);
+  return false;
+}
+
+// Whether a generated move is legal; the position is as before afterwards. Needs one free entry of the key
+// history.
+inline bool IsLegalMove(Move move) {
+  UndoRecord undo;
+  SavePositionSnapshot(undo);
+  if (!MakeMoveIfLegal(move, undo)) return false;
+  UnmakeMove(move, undo);
+  return true;
+}
 
 // Keeps the key history clear of its end for a game of any length: when the game has used most of the
 // stack, the entries that no repetition or fifty-move test can reach any more are dropped. Called between

@@ -11,26 +11,6 @@ namespace {
 // inside the frame array.
 constexpr int LastInteriorParentPly = 127;
 
-// The table probe. Returns true with `score` set when the entry decides the node; may narrow the
-// window otherwise.
-bool ProbeNode(PlyFrame& frame, int depth, int& alpha, int& beta, int& score) {
-  const TableEntry* entry = ProbeIntoFrame(frame);
-  if (entry == nullptr || entry->depth() < depth) return false;
-  score = RecordTableScore(frame, *entry);
-  switch (entry->bound()) {
-    case BoundExact:
-      return RepetitionAfter(frame.TableMove) <= 0;
-    case BoundLower:
-      if (score >= beta) return RepetitionAfter(frame.TableMove) <= 0;
-      if (score > alpha) alpha = score;
-      return false;
-    default:
-      if (score <= alpha) return RepetitionAfter(frame.TableMove) <= 0;
-      if (score < beta) beta = score;
-      return false;
-  }
-}
-
 // The null move: the opponent moves twice; a score still at beta lets the node fail high at once. A node
 // without a list lends the child an empty one so that the child's list starts where this one will.
 int NullMoveScore(PlyFrame& frame, int depth, int ply, int beta, int reduction) {
@@ -51,7 +31,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   PlyFrame& frame = RootFrame[ply];
   const Colour side = SideToMove;
   int score = 0;
-  if (ProbeNode(frame, depth, alpha, beta, score)) return score;
+  if (ProbeNode(frame, depth, alpha, beta, score, NoScoreLimit, true)) return score;
 
   ComputeCheckers(frame);
   const bool inCheck = frame.Checkers != 0;

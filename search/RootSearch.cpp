@@ -12,23 +12,6 @@ namespace {
 // Scores of a root entry at or beyond this never end the root search: a mate found once is confirmed.
 constexpr int RootTableScoreLimit = 8000;
 
-// The table probe of the root. Returns true with `score` set when the entry ends the iteration; narrows
-// the window only while no failed aspiration window is being re-searched.
-bool ProbeRoot(PlyFrame& frame, int depth, int& alpha, int& beta, int& score) {
-  const TableEntry* entry = ProbeIntoFrame(frame);
-  if (entry == nullptr || entry->depth() < depth) return false;
-  score = RecordTableScore(frame, *entry);
-  const uint32_t bound = entry->bound();
-  if (bound == BoundExact || (bound == BoundLower && score >= beta) || (bound == BoundUpper && score <= alpha)) {
-    return score < RootTableScoreLimit && RepetitionAfter(frame.TableMove) <= 0;
-  }
-  if (score > alpha && score < beta && SearchControl.aspirationState.load(std::memory_order_relaxed) == 0) {
-    if (bound == BoundLower) alpha = score;
-    if (bound == BoundUpper) beta = score;
-  }
-  return false;
-}
-
 }  // namespace
 
 int RootSearch(int alpha, int beta) {
@@ -36,7 +19,9 @@ int RootSearch(int alpha, int beta) {
   const Colour side = SideToMove;
   const int depth = static_cast<int>(SearchControl.iterationDepth);
   int score = 0;
-  if (ProbeRoot(frame, depth, alpha, beta, score)) return score;
+  // The window is narrowed only while no failed aspiration window is being re-searched.
+  const bool narrow = SearchControl.aspirationState.load(std::memory_order_relaxed) == 0;
+  if (ProbeNode(frame, depth, alpha, beta, score, RootTableScoreLimit, narrow)) return score;
 
   MoveEntry* const first = MoveStack;
   if (frame.MoveListEnd == nullptr) {

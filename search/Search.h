@@ -117,4 +117,7 @@ inline MoveEntry& RootResult() { return MoveStack[0]; }
 // Clears the killer moves of every frame.
 void ClearKillers();
 
+// Clears the history counters of the move picker.
+void ClearHistory();
+
 }  // namespace zelkor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <limits>
 
 #include "search/Search.h"
 #include "search/TransTable.h"
@@ -33,6 +34,25 @@ inline int RecordTableScore(PlyFrame& frame, const TableEntry& entry) {
   frame.TableScore = static_cast<int16_t>(entry.score());
   frame.TableBound = entry.bound();
   return entry.score();
+}
+
+// Scores of any size may decide an interior node.
+inline constexpr int NoScoreLimit = std::numeric_limits<int>::max();
+
+// The table probe of the root and interior searches. Returns true with `score` set when an entry at least
+// `depth` deep decides the node (exact, or a bound beyond the window), its score is below `decideBelow` and
+// its move does not walk into a repetition. Otherwise a bound inside the window narrows it when `narrow`.
+inline bool ProbeNode(PlyFrame& frame, int depth, int& alpha, int& beta, int& score, int decideBelow, bool narrow) {
+  const TableEntry* entry = ProbeIntoFrame(frame);
+  if (entry == nullptr || entry->depth() < depth) return false;
+  score = RecordTableScore(frame, *entry);
+  const uint32_t bound = entry->bound();
+  const bool lower = bound == BoundLower;
+  if (bound == BoundExact || (lower && score >= beta) || (!lower && score <= alpha)) {
+    return score < decideBelow && RepetitionAfter(frame.TableMove) <= 0;
+  }
+  if (narrow && score > alpha && score < beta) (lower ? alpha : beta) = score;
+  return false;
 }
 
 // A cutoff teaches the killers (quiet and castling moves only) and the history counters (every move).

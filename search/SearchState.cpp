@@ -1,5 +1,7 @@
 #include "search/Search.h"
 
+#include <cstring>
+
 namespace zelkor {
 
 std::atomic<uint32_t> EngineState{Idle};
@@ -16,5 +18,7 @@ void ClearKillers() {
     frame.Killer2 = 0;
   }
 }
+
+void ClearHistory() { std::memset(HistoryTable, 0, sizeof HistoryTable); }
 
 }  // namespace zelkor

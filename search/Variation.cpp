@@ -33,13 +33,6 @@ int MovesWithinBounds(int depth) {
   return static_cast<int>(std::min<std::ptrdiff_t>({depth, MaxPvMoves, framesLeft, historyLeft}));
 }
 
-// Whether the position has this move; guards the walk against a move stored under a colliding key.
-bool IsGeneratedMove(Move move) {
-  MoveEntry list[MaxMoves];
-  MoveEntry* const end = GenerateAllMoves[SideToMove](list);
-  return std::any_of(list, end, [move](const MoveEntry& entry) { return entry.Move == move; });
-}
-
 }  // namespace
 
 void ReadPrincipalVariation(char* buffer, int depth) {
@@ -57,7 +50,7 @@ void ReadPrincipalVariation(char* buffer, int depth) {
       break;
     }
     // An empty entry, or a move that does not fit the position (a key collision), ends the line.
-    if (move == 0 || !IsGeneratedMove(move)) {
+    if (move == 0 || !IsGenerated(move)) {
       std::strcpy(out, "NOE ");
       break;
     }

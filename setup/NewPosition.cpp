@@ -1,7 +1,6 @@
 #include "setup/NewPosition.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "book/Book.h"
 #include "eval/Evaluate.h"
@@ -20,7 +19,7 @@ bool SetupPosition(const char* text, bool useBook) {
 
   // Nothing the previous game learned may steer the new one.
   ClearTranspositionTable();
-  std::memset(HistoryTable, 0, sizeof HistoryTable);
+  ClearHistory();
   ClearKillers();
   ClearPawnHashTable();
 

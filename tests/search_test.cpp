@@ -70,7 +70,7 @@ class SearchTest : public ::testing::Test {
     tableGeneration = 1;
     ClearPawnHashTable();
     ClearKillers();
-    std::memset(HistoryTable, 0, sizeof HistoryTable);
+    ClearHistory();
     EngineState = Thinking;
     stopRequested = false;
     SearchControl.thinkingOutput = nullptr;

@@ -9,6 +9,7 @@
 
 #include "notation/Notation.h"
 #include "search/Search.h"
+#include "setup/NewPosition.h"
 #include "tools/SearchSetup.h"
 #include "tools/Tools.h"
 
@@ -78,7 +79,7 @@ int RunBench(int argc, char** argv) {
   for (const char* const* position = first; position != last; ++position) {
     const char* fen = *position;
     ++number;
-    if (!PrepareSearch(fen)) {
+    if (!SetupPosition(fen, false)) {
       std::fprintf(stderr, "bench: position %d not accepted: %s\n", number, fen);
       return 1;
     }

@@ -18,7 +18,6 @@
 #include "book/Book.h"
 #include "movegen/Generate.h"
 #include "notation/Notation.h"
-#include "position/Attacks.h"
 #include "position/MakeMove.h"
 #include "position/Setup.h"
 #include "search/TransTable.h"
@@ -55,10 +54,7 @@ Move FindMove(const std::string& word) {
     if (word == text) return entry->Move;
   }
   const Move move = ParseSan(word.c_str());
-  for (const MoveEntry* entry = list; entry != end; ++entry) {
-    if (move != 0 && entry->Move == move) return move;
-  }
-  return 0;
+  return move != 0 && ListHolds(list, end, move) ? move : Move{0};
 }
 
 // Plays the words from the start position; on success fills `moves`, otherwise says why in `error`.
@@ -80,12 +76,10 @@ bool ReadLineOfMoves(const std::string& text, std::vector<Move>& moves, std::vec
       error = "cannot play \"" + word + "\"";
       return false;
     }
-    const Colour mover = SideToMove;
-    positions.emplace_back(mover, PositionKey);
+    positions.emplace_back(SideToMove, PositionKey);
     UndoRecord undo;  // the line is never taken back: the next one sets the board up again
     SavePositionSnapshot(undo);
-    MakeMove(move, undo);
-    if (KingAttacked(move, mover)) {
+    if (!MakeMoveIfLegal(move, undo)) {
       error = "\"" + word + "\" leaves the king attacked";
       return false;
     }

@@ -37,15 +37,6 @@ struct Random {
   int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
 };
 
-bool IsLegal(Move move, UndoRecord& frame) {
-  Colour mover = SideToMove;
-  SavePositionSnapshot(frame);
-  MakeMove(move, frame);
-  bool legal = !KingAttacked(move, mover);
-  UnmakeMove(move, frame);
-  return legal;
-}
-
 int PieceType(int square) { return (Board[square] + 1) / 2; }
 
 void AppendSquare(std::string& text, int square) {
@@ -54,7 +45,7 @@ void AppendSquare(std::string& text, int square) {
 }
 
 // SAN without the check mark, from the candidates of the position before the move.
-std::string San(Move move, const MoveEntry* list, const MoveEntry* end, UndoRecord& frame) {
+std::string San(Move move, const MoveEntry* list, const MoveEntry* end) {
   unsigned kind = KindOf(move);
   if (kind >= KindCastleBlackShort) return kind >= KindCastleBlackLong ? "O-O-O" : "O-O";
   int from = FromSquare(move);
@@ -69,7 +60,7 @@ std::string San(Move move, const MoveEntry* list, const MoveEntry* end, UndoReco
     for (const MoveEntry* e = list; e != end; ++e) {
       int otherFrom = FromSquare(e->Move);
       if (otherFrom == from || ToSquare(e->Move) != to || Board[otherFrom] != Board[from]) continue;
-      if (!IsLegal(e->Move, frame)) continue;
+      if (!IsLegalMove(e->Move)) continue;
       other = true;
       sameFile = sameFile || FileOf(otherFrom) == FileOf(from);
       sameRow = sameRow || RowOf(otherFrom) == RowOf(from);
@@ -95,7 +86,6 @@ std::string PlayGame(Random& random, bool clocks, GameRecord& record) {
   int ply = 0;
   const char* result = nullptr;
   for (;; ++ply) {
-    UndoRecord& frame = ReplayUndo[ply];
     CheckState check;
     MoveEntry list[MaxMoves];
     MoveEntry* end = GenerateLegalCandidates(list, check);
@@ -104,7 +94,7 @@ std::string PlayGame(Random& random, bool clocks, GameRecord& record) {
     Move chosen = 0;
     for (MoveEntry* left = end; left != list && chosen == 0;) {
       MoveEntry* pick = list + random.Below(static_cast<int>(left - list));
-      if (IsLegal(pick->Move, frame)) {
+      if (IsLegalMove(pick->Move)) {
         chosen = pick->Move;
       } else {
         std::swap(*pick, *--left);
@@ -124,9 +114,9 @@ std::string PlayGame(Random& random, bool clocks, GameRecord& record) {
       break;
     }
     if (ply % 2 == 0) words += std::to_string(ply / 2 + 1) + ". ";
-    last = San(chosen, list, end, frame);
-    SavePositionSnapshot(frame);
-    MakeMove(chosen, frame);
+    last = San(chosen, list, end);
+    SavePositionSnapshot(ReplayUndo[ply]);
+    MakeMove(chosen, ReplayUndo[ply]);
     record.moves[ply] = chosen;
   }
   TakeBackReplay(record.moves, ply);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "notation/Notation.h"
 #include "position/Setup.h"
 #include "tools/Tools.h"
 
@@ -13,18 +14,9 @@ namespace zelkor::tools {
 
 namespace {
 
-// Coordinate notation: from, to, and the promotion piece in lower case.
 void PrintRootMove(Move move, uint64_t leaves) {
-  const int from = FromSquare(move);
-  const int to = ToSquare(move);
-  const unsigned kind = KindOf(move);
-  char text[6] = {static_cast<char>('a' + FileOf(from)),
-                  static_cast<char>('8' - RowOf(from)),
-                  static_cast<char>('a' + FileOf(to)),
-                  static_cast<char>('8' - RowOf(to)),
-                  0,
-                  0};
-  if (kind >= KindPromoQueen && kind <= KindCapPromoBishop) text[4] = "qnrb"[(kind - KindPromoQueen) & 3];
+  char text[8];
+  MoveToText(text, move);
   std::printf("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
 }
 

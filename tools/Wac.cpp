@@ -14,6 +14,7 @@
 
 #include "notation/Notation.h"
 #include "search/Search.h"
+#include "setup/NewPosition.h"
 #include "tools/SearchSetup.h"
 #include "tools/Tools.h"
 
@@ -95,7 +96,7 @@ int RunWac(int argc, char** argv) {
     const std::vector<std::string> fields = SplitTabs(line);
     if (fields.size() < 3) continue;
     ++total;
-    if (!PrepareSearch(fields[1].c_str())) {
+    if (!SetupPosition(fields[1].c_str(), false)) {
       std::printf("%s not accepted\n", fields[0].c_str());
       continue;
     }
