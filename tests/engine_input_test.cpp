@@ -236,7 +236,7 @@ TEST_F(EngineTimeControl, SpendableTimeKeepsAMarginOnTheOwnClock) {
 }
 
 TEST_F(EngineTimeControl, CappedBudgetNeverReachesTheClock) {
-  // Late in a game with an increment the written budget exceeds the whole clock; the cap keeps the engine
+  // Late in a game with an increment, increment plus share exceeds the whole clock; the cap keeps the engine
   // on the right side of it, and the budget itself stands whenever it is below the cap.
   for (int64_t incrementSeconds : {0, 1, 2, 5, 30}) {
     for (int64_t clock : {2, 20, 50, 100, 199, 200, 250, 1000, 6000, 30000}) {

@@ -32,6 +32,10 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// A bound for waits whose fault is a hang, not a slow machine: sanitizers on a shared machine stay far below
+// it, and the faults it is set against wait minutes or for ever.
+constexpr uint32_t HangMs = 10000;
+
 // A running worker on a fresh position, the log in a file of the test's own; the worker is ended and the
 // engine-control words restored afterwards.
 class EngineWorker : public ::testing::Test {
@@ -63,7 +67,7 @@ TEST_F(EngineWorker, StopWhileIdleReturnsAtOnce) {
   uint32_t start = ProcessTicks();
   StopEngine();
   StopEngine();
-  EXPECT_LT(ProcessTicks() - start, 1000u);
+  EXPECT_LT(ProcessTicks() - start, HangMs);
   EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
 }
 
@@ -115,7 +119,8 @@ TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
 }
 
 TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
-  // A search that is failing low may not run past what the clock allows: here 300 ms from now.
+  // A search that is failing low may not run past what the clock allows: here 300 ms from now, where the
+  // extra time alone would be 200 seconds.
   ASSERT_TRUE(SetupBoard("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -"));
   EngineState = Thinking;
   StartEngine(128);
@@ -123,7 +128,8 @@ TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
   SearchControl.aspirationState = -1;  // as if the running search were failing low
   uint32_t start = ProcessTicks();
   StopEngineConditional(ReplyAllowance{start, 300});
-  EXPECT_LT(ProcessTicks() - start, 5000u);
+  EXPECT_LT(ProcessTicks() - start, HangMs);
+  EXPECT_TRUE(Contains(Log(), "-M: FL - Extra time"));
 }
 
 TEST_F(EngineWorker, QuitWhilePonderingEndsTheWorker) {

@@ -182,4 +182,18 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
+std::vector<long long> LoggedBudgets(const std::string& log) {
+  const std::string prefix = "-M: budget ";
+  const std::string suffix = " ms for this move";
+  std::vector<long long> budgets;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > prefix.size() + suffix.size() && line.rfind(prefix, 0) == 0 &&
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      budgets.push_back(std::stoll(line.substr(prefix.size())));
+    }
+  }
+  return budgets;
+}
+
 }  // namespace zelkor::testing

@@ -62,4 +62,10 @@ std::string ReadWholeFile(const std::string& path);
 // Milliseconds since an arbitrary point.
 long long NowMs();
 
+// The times the engine gave its searches, in the order of its log lines "-M: budget N ms for this move".
+std::vector<long long> LoggedBudgets(const std::string& log);
+
+// Both the engine's and the tests' clocks count whole milliseconds: a wait of N ms can read as a little less.
+inline constexpr long long ClockGrainMs = 2;
+
 }  // namespace zelkor::testing
