@@ -27,11 +27,9 @@ enum : int {
 };
 // clang-format on
 
-constexpr Bitboard Bit(int s) { return Bitboard{1} << (63 - s); }
-
 constexpr Bitboard Bits(std::initializer_list<int> squares) {
   Bitboard b = 0;
-  for (int s : squares) b |= Bit(s);
+  for (int s : squares) b |= SquareBit(s);
   return b;
 }
 
@@ -39,7 +37,7 @@ constexpr Bitboard Bits(std::initializer_list<int> squares) {
 constexpr Bitboard FlipRanks(Bitboard b) {
   Bitboard flipped = 0;
   for (int s = 0; s < 64; ++s) {
-    if (b & Bit(s)) flipped |= Bit(s ^ 56);
+    if (b & SquareBit(s)) flipped |= SquareBit(s ^ 56);
   }
   return flipped;
 }
@@ -47,7 +45,7 @@ constexpr Bitboard FlipRanks(Bitboard b) {
 constexpr Bitboard LightSquares = [] {
   Bitboard b = 0;
   for (int s = 0; s < 64; ++s) {
-    if ((RowOf(s) + FileOf(s)) % 2 == 0) b |= Bit(s);
+    if ((RowOf(s) + FileOf(s)) % 2 == 0) b |= SquareBit(s);
   }
   return b;
 }();
@@ -103,7 +101,7 @@ constexpr auto Shelter = [] {
   for (const auto& [squares, rule] : {std::pair{Bits({F1, G1, H1}), kingWing}, std::pair{Bits({A1, B1, C1}), queenWing}}) {
     const ShelterRule mirrored{FlipRanks(rule.rooks), FlipRanks(rule.pawns), FlipRanks(rule.secondRow), rule.base};
     for (int s = 0; s < 64; ++s) {
-      if (squares & Bit(s)) {
+      if (squares & SquareBit(s)) {
         table[White][s] = rule;
         table[Black][s ^ 56] = mirrored;
       }

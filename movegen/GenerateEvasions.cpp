@@ -51,7 +51,7 @@ MoveEntry* GenerateEvasionsFor(MoveEntry* out, const PlyFrame& frame) {
         WriteEntry(out, ep + S::TowardsAFrom, ep, KindEnPassant, ScoreEnPassant);
     }
 
-    if (((S::IsWhite ? BlackPawnAttacks : WhitePawnAttacks)[checker] & pawns)) {
+    if (PawnAttacks[S::Them][checker] & pawns) {
       const bool promotes = checkerMask & S::PromotionRow;
       const auto pawnTakes = [&](int from) {
         if (Board[from] != S::Pawn) return;

@@ -4,17 +4,11 @@ namespace zelkor {
 
 namespace {
 
-// The pawn table of the defending colour, read backwards: the enemy pawns that attack a square stand where
-// a defending pawn on that square would attack.
-constexpr const Bitboard* PawnAttacksOf[2] = {BlackPawnAttacks, WhitePawnAttacks};
-
-constexpr Bitboard SquareBit(int s) { return Bitboard{1} << (63 - s); }
-
 template <Colour Attackers>
 bool AttackedBy(int s) {
   constexpr Colour Defenders = Attackers ^ 1;
   if (KnightAttacks[s] & PieceSet[KnightOf(Attackers)]) return true;
-  if (PawnAttacksOf[Defenders][s] & PieceSet[PawnOf(Attackers)]) return true;
+  if (PawnAttacks[Defenders][s] & PieceSet[PawnOf(Attackers)]) return true;
   const Bitboard straight = PieceSet[RookOf(Attackers)] | PieceSet[QueenOf(Attackers)];
   const Bitboard diagonal = PieceSet[BishopOf(Attackers)] | PieceSet[QueenOf(Attackers)];
   if (!(QueenReach[s] & (straight | diagonal))) return false;
@@ -67,7 +61,7 @@ void ComputeCheckersAs(PlyFrame& frame) {
     }
   }
   checkers |= KnightAttacks[king] & PieceSet[KnightOf(Them)];
-  checkers |= PawnAttacksOf[Us][king] & PieceSet[PawnOf(Them)];
+  checkers |= PawnAttacks[Us][king] & PieceSet[PawnOf(Them)];
   frame.Checkers = checkers;
 }
 

@@ -40,6 +40,9 @@ inline constexpr uint8_t PieceValue[13] = {0, 1, 1, 3, 3, 3, 3, 5, 5, 9, 9, 0, 0
 // Square s is bit 63 - s: a8 is the most significant bit, h1 bit 0.
 using Bitboard = uint64_t;
 
+// The bit of square s; also the bit of index s in the rotated bit orders, which number their bits alike.
+constexpr Bitboard SquareBit(int s) { return Bitboard{1} << (63 - s); }
+
 constexpr int RowOf(int s) { return s >> 3; }
 constexpr int FileOf(int s) { return s & 7; }
 

@@ -659,11 +659,7 @@ class BookEngineTest : public BookTest {
     if (!engine_) return;
     engine_->Send("quit\n");
     EXPECT_TRUE(engine_->WaitForExit(ReplyMs).has_value());
-    const std::string errors = zelkor::testing::ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    zelkor::testing::RemoveDirectoryOfPassedTest(directory_);
+    zelkor::testing::ReleaseProgram(engine_, directory_);
   }
 
   void TearDown() override {
