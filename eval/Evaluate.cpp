@@ -173,7 +173,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* knightTable = KnightTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[KnightOf(Us)]; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 310 + pawnCount + knightTable[Relative<Us>(s)];
+    score += KnightCentipawns + pawnCount + knightTable[Relative<Us>(s)];
     attack += KnightWeight[distance[s]];
   }
 
@@ -181,7 +181,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* bishopTable = BishopTableByMaterial[materialIndex];
   for (Bitboard b = bishops; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 315 - pawnCount + bishopTable[Relative<Us>(s)];
+    score += BishopCentipawns - pawnCount + bishopTable[Relative<Us>(s)];
     attack += BishopWeight[distance[s]];
   }
   score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
@@ -191,7 +191,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* rookTable = RookTableByMaterial[materialIndex];
   for (Bitboard b = rooks; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 500 + rookTable[Relative<Us>(s)];
+    score += RookCentipawns + rookTable[Relative<Us>(s)];
     attack += RookWeight[distance[s]];
     const Bitboard ownOnFile = FileOthers[s] & ownPawns;
     if (ownOnFile) {
@@ -208,7 +208,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* queenTable = QueenTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[QueenOf(Us)]; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 950 + queenTable[Relative<Us>(s)];
+    score += QueenCentipawns + queenTable[Relative<Us>(s)];
     attack += QueenWeight[distance[s]];
   }
   return {score, attack & 0xFF};

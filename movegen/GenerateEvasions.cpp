@@ -12,7 +12,7 @@ namespace {
 template <PieceCode Piece, typename Attacks>
 MoveEntry* CaptureOrBlock(MoveEntry* out, int checker, int checkerValue, Bitboard capturers, Bitboard blocks,
                           const Bitboard* reach, Attacks attacks) {
-  const int captureScore = -9500 + checkerValue - ExchangeValue[Piece];
+  const int captureScore = ScoreCapture + checkerValue - ExchangeValue[Piece];
   for (; capturers; capturers &= capturers - 1)
     WriteEntry(out, SquareOfLowestBit(capturers), checker, KindCapture, captureScore);
   if (!blocks) return out;
@@ -58,7 +58,7 @@ MoveEntry* GenerateEvasionsFor(MoveEntry* out, const PlyFrame& frame) {
         if (promotes) {
           WritePromotions(out, from, checker, KindCapPromoQueen, checkerValue);
         } else {
-          WriteEntry(out, from, checker, KindCapture, -9600 + checkerValue);
+          WriteEntry(out, from, checker, KindCapture, ScorePawnCapture + checkerValue);
         }
       };
       if (FileOf(checker) != 0) pawnTakes(checker + S::TowardsHFrom);

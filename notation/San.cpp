@@ -34,7 +34,7 @@ bool IsLongCastlingWord(const char* san) { return IsWord(san, 'O', 'O', 'O') || 
 
 template <Colour Us>
 Move Resolve(char letter, Square to, Bitboard mask) {
-  unsigned kind = Board[to] != Empty ? KindCapture : KindQuiet;
+  MoveKind kind = Board[to] != Empty ? KindCapture : KindQuiet;
   Bitboard candidates = 0;
   switch (letter) {
     case 'N': candidates = KnightAttacks[to] & PieceSet[KnightOf(Us)] & mask; break;

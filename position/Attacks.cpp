@@ -35,7 +35,7 @@ template <Colour Us>
 bool KingAttackedAs(Move move) {
   constexpr Colour Them = Us ^ 1;
   if (AttackedBy<Them>(KingSquare[Us])) return true;
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if (kind < KindCastleBlackShort) return false;
   const CastlingPath& path = CastlingPaths[kind - KindCastleBlackShort];
   return AttackedBy<Them>(path.crossed[0]) || AttackedBy<Them>(path.crossed[1]) ||

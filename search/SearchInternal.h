@@ -37,7 +37,7 @@ inline int RecordTableScore(PlyFrame& frame, const TableEntry& entry) {
 
 // A cutoff teaches the killers (quiet and castling moves only) and the history counters (every move).
 inline void RecordCutoff(PlyFrame& frame, Colour side, Move move, int depth) {
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if ((kind == KindQuiet || kind >= KindCastleBlackShort) && move != frame.Killer1) {
     frame.Killer2 = frame.Killer1;
     frame.Killer1 = move;
