@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,13 +52,16 @@ class EngineWorker : public ::testing::Test {
   void TearDown() override {
     if (!workerEnded_) EndWorker();
     ReopenLog("Zelkor.log");
+    if (!HasFailure()) std::remove(logName_.c_str());
     moveBudgetMs = 0;
     SearchControl.aspirationState = 0;
     ponderMove = 0;
   }
   std::vector<std::string> Log() const { return ReadLines(logName_); }
 
-  const std::string logName_ = "engine_thread.log";
+  // One log per test: ctest may run several of them at once in the same folder.
+  const std::string logName_ =
+      std::string("engine_thread_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
   bool workerEnded_ = false;  // set by a test that ends the worker itself
 };
 
