@@ -125,15 +125,22 @@ TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
 TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
   // A search that is failing low may not run past what the clock allows: here 300 ms from now, where the
   // extra time alone would be 200 seconds.
+  // The worker writes the aspiration state at the end of each iteration and may overwrite the test's value
+  // before it is read: a few tries, until the log shows that the extra time was given.
   ASSERT_TRUE(SetupBoard("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -"));
-  EngineState = Thinking;
-  StartEngine(128);
-  moveBudgetMs = 100000;
-  SearchControl.aspirationState = -1;  // as if the running search were failing low
-  uint32_t start = ProcessTicks();
-  StopEngineConditional(ReplyAllowance{start, 300});
-  EXPECT_LT(ProcessTicks() - start, HangMs);
-  EXPECT_TRUE(Contains(Log(), "-M: FL - Extra time"));
+  bool extraTimeGiven = false;
+  for (int attempt = 0; attempt < 5 && !extraTimeGiven; ++attempt) {
+    ReopenLog(logName_);
+    EngineState = Thinking;
+    StartEngine(128);
+    moveBudgetMs = 100000;
+    SearchControl.aspirationState = -1;  // as if the running search were failing low
+    uint32_t start = ProcessTicks();
+    StopEngineConditional(ReplyAllowance{start, 300});
+    EXPECT_LT(ProcessTicks() - start, HangMs);
+    extraTimeGiven = Contains(Log(), "-M: FL - Extra time");
+  }
+  EXPECT_TRUE(extraTimeGiven);
 }
 
 TEST_F(EngineWorker, QuitWhilePonderingEndsTheWorker) {
