@@ -221,7 +221,9 @@ void ReplyAfterSearch() {
     uint32_t pondered = ProcessTicks() - searchStartTicks;
     wait = pondered < wait ? wait - pondered : 0;
   }
-  if (AwaitSearch(std::min(wait, allowance.RemainingMs()))) {
+  wait = std::min(wait, allowance.RemainingMs());
+  LogLine("-M: budget ", wait, " ms for this move");
+  if (AwaitSearch(wait)) {
     LogLine("-M: move now");
     StopEngine();
   } else {

@@ -196,8 +196,9 @@ void EndSearch() {
   ReplyAllowance allowance{clockStart, SpendableMs()};
   uint32_t spent = now - order.startTicks;
   uint32_t budget = moveBudgetMs;
-  uint32_t wait = spent < budget ? budget - spent : 0;
-  WaitForEngineIdle(std::min(wait, allowance.RemainingMs()));
+  uint32_t wait = std::min(spent < budget ? budget - spent : 0, allowance.RemainingMs());
+  LogLine("-M: budget ", wait, " ms for this move");
+  WaitForEngineIdle(wait);
   if (order.exact) {
     StopEngine();
   } else {

@@ -27,11 +27,9 @@ enum : int {
 };
 // clang-format on
 
-constexpr Bitboard Bit(int s) { return Bitboard{1} << (63 - s); }
-
 constexpr Bitboard Bits(std::initializer_list<int> squares) {
   Bitboard b = 0;
-  for (int s : squares) b |= Bit(s);
+  for (int s : squares) b |= SquareBit(s);
   return b;
 }
 
@@ -39,7 +37,7 @@ constexpr Bitboard Bits(std::initializer_list<int> squares) {
 constexpr Bitboard FlipRanks(Bitboard b) {
   Bitboard flipped = 0;
   for (int s = 0; s < 64; ++s) {
-    if (b & Bit(s)) flipped |= Bit(s ^ 56);
+    if (b & SquareBit(s)) flipped |= SquareBit(s ^ 56);
   }
   return flipped;
 }
@@ -47,7 +45,7 @@ constexpr Bitboard FlipRanks(Bitboard b) {
 constexpr Bitboard LightSquares = [] {
   Bitboard b = 0;
   for (int s = 0; s < 64; ++s) {
-    if ((RowOf(s) + FileOf(s)) % 2 == 0) b |= Bit(s);
+    if ((RowOf(s) + FileOf(s)) % 2 == 0) b |= SquareBit(s);
   }
   return b;
 }();
@@ -103,7 +101,7 @@ constexpr auto Shelter = [] {
   for (const auto& [squares, rule] : {std::pair{Bits({F1, G1, H1}), kingWing}, std::pair{Bits({A1, B1, C1}), queenWing}}) {
     const ShelterRule mirrored{FlipRanks(rule.rooks), FlipRanks(rule.pawns), FlipRanks(rule.secondRow), rule.base};
     for (int s = 0; s < 64; ++s) {
-      if (squares & Bit(s)) {
+      if (squares & SquareBit(s)) {
         table[White][s] = rule;
         table[Black][s ^ 56] = mirrored;
       }
@@ -175,7 +173,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* knightTable = KnightTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[KnightOf(Us)]; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 310 + pawnCount + knightTable[Relative<Us>(s)];
+    score += KnightCentipawns + pawnCount + knightTable[Relative<Us>(s)];
     attack += KnightWeight[distance[s]];
   }
 
@@ -183,7 +181,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* bishopTable = BishopTableByMaterial[materialIndex];
   for (Bitboard b = bishops; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 315 - pawnCount + bishopTable[Relative<Us>(s)];
+    score += BishopCentipawns - pawnCount + bishopTable[Relative<Us>(s)];
     attack += BishopWeight[distance[s]];
   }
   score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
@@ -193,7 +191,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* rookTable = RookTableByMaterial[materialIndex];
   for (Bitboard b = rooks; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 500 + rookTable[Relative<Us>(s)];
+    score += RookCentipawns + rookTable[Relative<Us>(s)];
     attack += RookWeight[distance[s]];
     const Bitboard ownOnFile = FileOthers[s] & ownPawns;
     if (ownOnFile) {
@@ -210,7 +208,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const int16_t* queenTable = QueenTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[QueenOf(Us)]; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
-    score += 950 + queenTable[Relative<Us>(s)];
+    score += QueenCentipawns + queenTable[Relative<Us>(s)];
     attack += QueenWeight[distance[s]];
   }
   return {score, attack & 0xFF};

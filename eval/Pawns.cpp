@@ -31,7 +31,7 @@ int PawnTerms(const int16_t* table) {
   for (Bitboard pawns = own; pawns; pawns &= pawns - 1) {
     const int s = SquareOfLowestBit(pawns);
     const int r = Relative<Us>(s);
-    score += 100 + table[r];
+    score += PawnCentipawns + table[r];
 
     const bool doubled = (FileOthers[s] & own) != 0;
     // Of a doubled passed pair only the front pawn counts as passed.

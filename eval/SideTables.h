@@ -17,8 +17,4 @@ constexpr int Relative(int s) {
 inline constexpr const Bitboard* FrontSpan[2] = {BlackFrontSpan, WhiteFrontSpan};
 inline constexpr const Bitboard* FrontFile[2] = {BlackFrontFile, WhiteFrontFile};
 
-// Indexed by colour: the squares a pawn of that colour on s attacks, which are also the squares from
-// which pawns of the other colour attack s.
-inline constexpr const Bitboard* PawnAttacks[2] = {BlackPawnAttacks, WhitePawnAttacks};
-
 }  // namespace zelkor

@@ -144,6 +144,49 @@ bool ReportGamesRead(const char* gameName, bool cutOff, int converted) {
   return !cutOff;
 }
 
+// Opens both files of a game-file conversion; `outputKind` names the output in the message when it cannot be
+// made.
+bool OpenGameConversion(std::ifstream& gameFile, const char* gameName, OutputFile& output, const char* outputName,
+                        const char* outputKind) {
+  gameFile.open(gameName, std::ios::binary);
+  if (!gameFile) {
+    std::printf("Cannot open GAME input file: '%s'\n", gameName);
+    return false;
+  }
+  if (!output.Open(outputName)) {
+    ReportMissingCompression(outputName);
+    std::printf("Cannot create %s output file: '%s'\n", outputKind, outputName);
+    return false;
+  }
+  return true;
+}
+
+// Hands every record of the game file to `convert`, showing progress; then the report, or the reading error
+// with the count of games converted before it.
+template <typename Convert>
+bool ConvertGameRecords(std::ifstream& gameFile, const char* gameName, Convert convert) {
+  GameRecord record;
+  int converted = 0;
+  bool cutOff = false;
+  uint64_t bytesRead = 0;
+  Progress progress;
+  try {
+    while (ReadGameRecord(record, gameFile, &cutOff)) {
+      convert(record);
+      ++converted;
+      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      if (progress.Due(converted)) progress.Show(converted, bytesRead);
+    }
+  } catch (const GameFileError& error) {
+    progress.Finish(converted, bytesRead);
+    std::printf("ERROR: %s\n", error.text);
+    std::printf("converted: %d games.\n", converted);
+    return false;
+  }
+  progress.Finish(converted, bytesRead);
+  return ReportGamesRead(gameName, cutOff, converted);
+}
+
 }  // namespace
 
 bool ConvertPgnFile(const char* pgnName, const char* gameName, int& total) {
@@ -189,72 +232,20 @@ bool ConvertPgnList(const char* listName, const char* gameName) {
 }
 
 bool ConvertGamesToPgn(const char* gameName, const char* pgnName) {
-  std::ifstream gameFile(gameName, std::ios::binary);
-  if (!gameFile) {
-    std::printf("Cannot open GAME input file: '%s'\n", gameName);
-    return false;
-  }
+  std::ifstream gameFile;
   OutputFile pgnFile;
-  if (!pgnFile.Open(pgnName)) {
-    ReportMissingCompression(pgnName);
-    std::printf("Cannot create PGN output file: '%s'\n", pgnName);
-    return false;
-  }
-  GameRecord record;
-  int converted = 0;
-  bool cutOff = false;
-  uint64_t bytesRead = 0;
-  Progress progress;
-  try {
-    while (ReadGameRecord(record, gameFile, &cutOff)) {
-      WritePgnGame(record, pgnFile.Stream());
-      ++converted;
-      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
-      if (progress.Due(converted)) progress.Show(converted, bytesRead);
-    }
-  } catch (const GameFileError& error) {
-    progress.Finish(converted, bytesRead);
-    std::printf("ERROR: %s\n", error.text);
-    std::printf("converted: %d games.\n", converted);
-    return false;
-  }
-  progress.Finish(converted, bytesRead);
-  return ReportGamesRead(gameName, cutOff, converted);
+  if (!OpenGameConversion(gameFile, gameName, pgnFile, pgnName, "PGN")) return false;
+  return ConvertGameRecords(gameFile, gameName,
+                            [&](GameRecord& record) { WritePgnGame(record, pgnFile.Stream()); });
 }
 
 bool ConvertGamesToPositions(const char* gameName, const char* dbName) {
-  std::ifstream gameFile(gameName, std::ios::binary);
-  if (!gameFile) {
-    std::printf("Cannot open GAME input file: '%s'\n", gameName);
-    return false;
-  }
+  std::ifstream gameFile;
   OutputFile dbFile;
-  if (!dbFile.Open(dbName)) {
-    ReportMissingCompression(dbName);
-    std::printf("Cannot create DB output file: '%s'\n", dbName);
-    return false;
-  }
+  if (!OpenGameConversion(gameFile, gameName, dbFile, dbName, "DB")) return false;
   SetUpStartPosition();
-  GameRecord record;
-  int converted = 0;
-  bool cutOff = false;
-  uint64_t bytesRead = 0;
-  Progress progress;
-  try {
-    while (ReadGameRecord(record, gameFile, &cutOff)) {
-      WriteDbGame(record, dbFile.Stream(), 0);
-      ++converted;
-      bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
-      if (progress.Due(converted)) progress.Show(converted, bytesRead);
-    }
-  } catch (const GameFileError& error) {
-    progress.Finish(converted, bytesRead);
-    std::printf("ERROR: %s\n", error.text);
-    std::printf("converted: %d games.\n", converted);
-    return false;
-  }
-  progress.Finish(converted, bytesRead);
-  return ReportGamesRead(gameName, cutOff, converted);
+  return ConvertGameRecords(gameFile, gameName,
+                            [&](GameRecord& record) { WriteDbGame(record, dbFile.Stream(), 0); });
 }
 
 }  // namespace zelkor

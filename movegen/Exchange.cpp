@@ -18,6 +18,9 @@ const int16_t* const* const SelectorOfKind[6] = {PawnTableByMaterial,   KnightTa
                                                  BishopTableByMaterial, RookTableByMaterial,
                                                  QueenTableByMaterial,  KingTableByMaterial};
 
+// What a promotion by push counts as won, in centipawns.
+constexpr int PushPromotionGain = 800;
+
 // Rank 1 for black, rank 8 for white.
 constexpr Bitboard PromotionRow[2] = {0xFFULL, 0xFFULL << 56};
 
@@ -63,9 +66,9 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
   switch (piece) {
     case WhitePawn:
     case BlackPawn:
-      // A promotion by push: the pawn arrives as a queen and the gain is counted as 800.
+      // A promotion by push: the pawn arrives as a queen.
       if (SquareMask[to] & PromotionRow[ColourOf(piece)]) {
-        swapList[0] += 800;
+        swapList[0] += PushPromotionGain;
         piece = QueenOf(ColourOf(piece));
       }
       diagonalSliders &= ~SquareMask[from];
@@ -92,7 +95,7 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
     }
     case WhiteKing:
     case BlackKing:
-      if (attackers & ColourSet[them]) return -32767;
+      if (attackers & ColourSet[them]) return ScoreDefendedKingCapture;
       break;
     default:
       break;
@@ -102,8 +105,8 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
   Colour side = them;
   PieceCode onTo = piece;
   if (!(attackers & ColourSet[side])) {
-    if (swapList[0] == 0) return static_cast<int16_t>(pos - 29985);
-    return static_cast<int16_t>(swapList[0] + pos + victimTerm - 9500);
+    if (swapList[0] == 0) return static_cast<int16_t>(pos + ScoreEvenExchange);
+    return static_cast<int16_t>(swapList[0] + pos + victimTerm + ScoreCapture);
   }
   straightSliders &= ~attackers;
   diagonalSliders &= ~attackers;
@@ -134,12 +137,12 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
     onTo = capturer;
 
     // The capturing side stays ahead even if it loses the capturer: no need to look further.
-    if (swapList[i] - ExchangeValue[capturer] > 50) {
+    if (swapList[i] - ExchangeValue[capturer] > EvenTradeMargin) {
       if (side == SideToMove) {
-        if (swapList[0] == 0) return static_cast<int16_t>(pos - 29985);
-        return static_cast<int16_t>(swapList[i - 2] + pos + victimTerm - 9500);
+        if (swapList[0] == 0) return static_cast<int16_t>(pos + ScoreEvenExchange);
+        return static_cast<int16_t>(swapList[i - 2] + pos + victimTerm + ScoreCapture);
       }
-      return static_cast<int16_t>(-30000 + pos + ExchangeValue[capturer] / 2 - swapList[i]);
+      return static_cast<int16_t>(ScoreLosingExchange + pos + ExchangeValue[capturer] / 2 - swapList[i]);
     }
 
     switch (capturer) {
@@ -182,9 +185,9 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
 
   for (int k = i - 1; k >= 1; --k) swapList[k - 1] = std::min(swapList[k - 1], -swapList[k]);
   const int gain = swapList[0];
-  if (gain <= -50) return static_cast<int16_t>(gain + pos - 30000);
-  if (gain == 0) return static_cast<int16_t>(pos - 29985);
-  return static_cast<int16_t>(gain + pos + victimTerm - 9500);
+  if (gain <= -EvenTradeMargin) return static_cast<int16_t>(gain + pos + ScoreLosingExchange);
+  if (gain == 0) return static_cast<int16_t>(pos + ScoreEvenExchange);
+  return static_cast<int16_t>(gain + pos + victimTerm + ScoreCapture);
 }
 
 }  // namespace zelkor

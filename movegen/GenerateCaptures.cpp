@@ -9,7 +9,7 @@ namespace {
 
 // Writes in place and advances only when the score clears the boundary: a dropped entry is overwritten by
 // the next one.
-inline void KeepIfNotLosing(MoveEntry*& out, int from, int to, unsigned kind, int score) {
+inline void KeepIfNotLosing(MoveEntry*& out, int from, int to, MoveKind kind, int score) {
   *out = MoveEntry{static_cast<int16_t>(score), MakeMoveCode(from, to, kind)};
   out += score >= ScoreHistoryModeBelow;
 }

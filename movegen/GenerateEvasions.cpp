@@ -12,7 +12,7 @@ namespace {
 template <PieceCode Piece, typename Attacks>
 MoveEntry* CaptureOrBlock(MoveEntry* out, int checker, int checkerValue, Bitboard capturers, Bitboard blocks,
                           const Bitboard* reach, Attacks attacks) {
-  const int captureScore = -9500 + checkerValue - ExchangeValue[Piece];
+  const int captureScore = ScoreCapture + checkerValue - ExchangeValue[Piece];
   for (; capturers; capturers &= capturers - 1)
     WriteEntry(out, SquareOfLowestBit(capturers), checker, KindCapture, captureScore);
   if (!blocks) return out;
@@ -51,14 +51,14 @@ MoveEntry* GenerateEvasionsFor(MoveEntry* out, const CheckState& frame) {
         WriteEntry(out, ep + S::TowardsAFrom, ep, KindEnPassant, ScoreEnPassant);
     }
 
-    if (((S::IsWhite ? BlackPawnAttacks : WhitePawnAttacks)[checker] & pawns)) {
+    if (PawnAttacks[S::Them][checker] & pawns) {
       const bool promotes = checkerMask & S::PromotionRow;
       const auto pawnTakes = [&](int from) {
         if (Board[from] != S::Pawn) return;
         if (promotes) {
           WritePromotions(out, from, checker, KindCapPromoQueen, checkerValue);
         } else {
-          WriteEntry(out, from, checker, KindCapture, -9600 + checkerValue);
+          WriteEntry(out, from, checker, KindCapture, ScorePawnCapture + checkerValue);
         }
       };
       if (FileOf(checker) != 0) pawnTakes(checker + S::TowardsHFrom);

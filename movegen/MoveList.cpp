@@ -26,9 +26,9 @@ void RaiseTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& 
     if (e->Move == frame.TableMove) {
       e->Score = ScoreTableMove;
     } else if (e->Move == frame.Killer1) {
-      e->Score = static_cast<int16_t>(e->Score + 1500);
+      e->Score = static_cast<int16_t>(e->Score + QuiescenceKiller1Raise);
     } else if (e->Move == frame.Killer2) {
-      e->Score = static_cast<int16_t>(e->Score + 1000);
+      e->Score = static_cast<int16_t>(e->Score + QuiescenceKiller2Raise);
     }
   }
 }
@@ -80,7 +80,7 @@ void PickNextMove(MoveOrdering& frame, bool& historyMode) {
   const uint32_t* counters = HistoryTable[SideToMove];
   uint32_t* keys = KeyOf(frame, cursor);
   for (MoveEntry* e = cursor; e < frame.MoveListEnd; ++e, ++keys) {
-    *keys = counters[e->Move & 0xFFF] + static_cast<uint32_t>(e->Score + 33000);
+    *keys = counters[e->Move & 0xFFF] + static_cast<uint32_t>(e->Score + HistoryKeyOffset);
   }
   BringBestKey(frame);
 }

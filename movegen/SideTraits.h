@@ -53,16 +53,16 @@ struct SideTraits {
   static constexpr Bitboard LongPath = IsWhite ? 0x70ULL : 0x70ULL << 56;
 };
 
-inline void WriteEntry(MoveEntry*& out, int from, int to, unsigned kind, int score) {
+inline void WriteEntry(MoveEntry*& out, int from, int to, MoveKind kind, int score) {
   *out++ = MoveEntry{static_cast<int16_t>(score), MakeMoveCode(from, to, kind)};
 }
 
 // The four promotions of one pawn move, queen first; `victimValue` is 0 for a push.
-inline void WritePromotions(MoveEntry*& out, int from, int to, unsigned queenKind, int victimValue) {
+inline void WritePromotions(MoveEntry*& out, int from, int to, MoveKind queenKind, int victimValue) {
   WriteEntry(out, from, to, queenKind, ScorePromoQueen + victimValue);
-  WriteEntry(out, from, to, queenKind + 1, -30005 + victimValue);
-  WriteEntry(out, from, to, queenKind + 2, -30025 + victimValue);
-  WriteEntry(out, from, to, queenKind + 3, -30050 + victimValue);
+  WriteEntry(out, from, to, queenKind + 1, ScorePromoKnight + victimValue);
+  WriteEntry(out, from, to, queenKind + 2, ScorePromoRook + victimValue);
+  WriteEntry(out, from, to, queenKind + 3, ScorePromoBishop + victimValue);
 }
 
 // A capture by a knight, bishop, rook, queen or king: cheap when the victim is worth about as much as the
@@ -71,7 +71,7 @@ template <PieceCode Piece>
 inline int CaptureScore(int from, int to, Bitboard straightSliders, Bitboard diagonalSliders) {
   constexpr int capturer = ExchangeValue[Piece];
   const int victim = ExchangeValue[Board[to]];
-  if (victim >= capturer - 50) return -9500 + victim - capturer;
+  if (victim >= capturer - EvenTradeMargin) return ScoreCapture + victim - capturer;
   return ExchangeScore(Piece, static_cast<Square>(from), static_cast<Square>(to), straightSliders,
                        diagonalSliders);
 }
@@ -96,7 +96,7 @@ inline MoveEntry* PawnCaptures(MoveEntry* out, Bitboard targets, Bitboard enemy,
   }
   for (Bitboard b = targets & ~S::PromotionRow; b; b &= b - 1) {
     const int to = SquareOfLowestBit(b);
-    WriteEntry(out, to + FromOffset, to, KindCapture, -9600 + ExchangeValue[Board[to]]);
+    WriteEntry(out, to + FromOffset, to, KindCapture, ScorePawnCapture + ExchangeValue[Board[to]]);
   }
   return out;
 }

@@ -15,7 +15,7 @@ bool PawnCaptureShape(int from, int to, int towardsA, int towardsH) {
   return (from == to + towardsH && FileOf(to) != 0) || (from == to + towardsA && FileOf(to) != 7);
 }
 
-bool PawnMovePossible(int from, int to, unsigned kind, bool toEmpty, bool toEnemy) {
+bool PawnMovePossible(int from, int to, MoveKind kind, bool toEmpty, bool toEnemy) {
   const bool white = SideToMove == White;
   const int push = white ? 8 : -8;
   const int lastRow = white ? 0 : 7;
@@ -51,7 +51,7 @@ bool PawnMovePossible(int from, int to, unsigned kind, bool toEmpty, bool toEnem
 bool ValidateMove(Move move) {
   const int from = FromSquare(move);
   const int to = ToSquare(move);
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   const PieceCode piece = Board[from];
   if (piece == Empty || ColourOf(piece) != SideToMove) return false;
 

@@ -58,7 +58,7 @@ Move ParseCoordinates(const char* text, const CoordinateContext& context) {
 }  // namespace
 
 char* MoveToText(char* buffer, Move move) {
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if (kind >= KindCastleBlackShort) {
     const char* text = CastlingText[kind - KindCastleBlackShort];
     for (int i = 0; i < 4; ++i) buffer[i] = text[i];

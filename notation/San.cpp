@@ -1,5 +1,6 @@
 // The forgiving SAN reader: decorations are dropped, the piece is found by looking back from the target
 // square, and only a choice between several pieces of one kind is settled by trying the moves.
+#include "movegen/SideTraits.h"
 #include "movegen/Validate.h"
 #include "notation/Notation.h"
 #include "position/Attacks.h"
@@ -31,23 +32,9 @@ bool IsWord(const char* san, char first, char second, char third = '\0') {
 bool IsShortCastlingWord(const char* san) { return IsWord(san, 'O', 'O') || IsWord(san, '0', '0'); }
 bool IsLongCastlingWord(const char* san) { return IsWord(san, 'O', 'O', 'O') || IsWord(san, '0', '0', '0'); }
 
-// What differs between the sides, from the point of view of the side `Us` to move.
-template <Colour Us>
-struct Side {
-  static constexpr int PushFrom = Us == White ? 8 : -8;  // from = to + PushFrom for a single step
-  static constexpr int CaptureFromLowerFile = Us == White ? 7 : -9;
-  static constexpr int CaptureFromHigherFile = Us == White ? 9 : -7;
-  static constexpr Move ShortCastling = Us == White ? CastleWhiteShort : CastleBlackShort;
-  static constexpr Move LongCastling = Us == White ? CastleWhiteLong : CastleBlackLong;
-  static constexpr uint16_t ShortRight = Us == White ? RightWhiteShort : RightBlackShort;
-  static constexpr uint16_t LongRight = Us == White ? RightWhiteLong : RightBlackLong;
-  // The squares from which a pawn of Us captures onto a square are those an enemy pawn there attacks.
-  static const Bitboard* PawnCaptureSources() { return Us == White ? BlackPawnAttacks : WhitePawnAttacks; }
-};
-
 template <Colour Us>
 Move Resolve(char letter, Square to, Bitboard mask) {
-  unsigned kind = Board[to] != Empty ? KindCapture : KindQuiet;
+  MoveKind kind = Board[to] != Empty ? KindCapture : KindQuiet;
   Bitboard candidates = 0;
   switch (letter) {
     case 'N': candidates = KnightAttacks[to] & PieceSet[KnightOf(Us)] & mask; break;
@@ -62,7 +49,8 @@ Move Resolve(char letter, Square to, Bitboard mask) {
       return MakeMoveCode(KingSquare[Us], to, kind);
     default:
       if (!IsFileLetter(letter)) return 0;
-      candidates = Side<Us>::PawnCaptureSources()[to] & PieceSet[PawnOf(Us)] & FileMask(letter);
+      // Our pawns that capture onto `to` stand where an enemy pawn on `to` would attack.
+      candidates = PawnAttacks[SideTraits<Us>::Them][to] & PieceSet[PawnOf(Us)] & FileMask(letter);
       kind = Board[to] != Empty ? KindCapture : KindEnPassant;
       break;
   }
@@ -85,10 +73,10 @@ Move Resolve(char letter, Square to, Bitboard mask) {
 // san holds `length` characters without decorations.
 template <Colour Us>
 Move ReadSan(const char* san, int length) {
-  using S = Side<Us>;
+  using S = SideTraits<Us>;
   switch (length) {
     case 2: {
-      if (IsShortCastlingWord(san)) return (CastlingRights & S::ShortRight) ? S::ShortCastling : 0;
+      if (IsShortCastlingWord(san)) return (CastlingRights & S::ShortRight) ? S::ShortCastle : 0;
       const int to = SquareOfText(san);
       if (to < 0) return 0;
       int from = to + S::PushFrom;
@@ -98,7 +86,7 @@ Move ReadSan(const char* san, int length) {
       return MakeMoveCode(from, to, KindQuiet);
     }
     case 3: {
-      if (IsLongCastlingWord(san)) return (CastlingRights & S::LongRight) ? S::LongCastling : 0;
+      if (IsLongCastlingWord(san)) return (CastlingRights & S::LongRight) ? S::LongCastle : 0;
       if (const unsigned promotion = PromotionKindQuiet(san[2])) {
         const int to = SquareOfText(san);
         const int from = to + S::PushFrom;
@@ -113,7 +101,7 @@ Move ReadSan(const char* san, int length) {
       if (const unsigned promotion = PromotionKindQuiet(san[3])) {
         const int to = SquareOfText(san + 1);
         if (to < 0 || !IsFileLetter(san[0])) return 0;
-        const int from = to + (san[0] < san[1] ? S::CaptureFromLowerFile : S::CaptureFromHigherFile);
+        const int from = to + (san[0] < san[1] ? S::TowardsHFrom : S::TowardsAFrom);
         if (!IsOnBoard(from)) return 0;
         const unsigned kind = Board[to] != Empty ? PromotionKindCapture(san[3]) : promotion;
         return static_cast<Move>(kind | MakeMoveCode(from, to, KindQuiet));

@@ -4,17 +4,11 @@ namespace zelkor {
 
 namespace {
 
-// The pawn table of the defending colour, read backwards: the enemy pawns that attack a square stand where
-// a defending pawn on that square would attack.
-constexpr const Bitboard* PawnAttacksOf[2] = {BlackPawnAttacks, WhitePawnAttacks};
-
-constexpr Bitboard SquareBit(int s) { return Bitboard{1} << (63 - s); }
-
 template <Colour Attackers>
 bool AttackedBy(int s) {
   constexpr Colour Defenders = Attackers ^ 1;
   if (KnightAttacks[s] & PieceSet[KnightOf(Attackers)]) return true;
-  if (PawnAttacksOf[Defenders][s] & PieceSet[PawnOf(Attackers)]) return true;
+  if (PawnAttacks[Defenders][s] & PieceSet[PawnOf(Attackers)]) return true;
   const Bitboard straight = PieceSet[RookOf(Attackers)] | PieceSet[QueenOf(Attackers)];
   const Bitboard diagonal = PieceSet[BishopOf(Attackers)] | PieceSet[QueenOf(Attackers)];
   if (!(QueenReach[s] & (straight | diagonal))) return false;
@@ -41,7 +35,7 @@ template <Colour Us>
 bool KingAttackedAs(Move move) {
   constexpr Colour Them = Us ^ 1;
   if (AttackedBy<Them>(KingSquare[Us])) return true;
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if (kind < KindCastleBlackShort) return false;
   const CastlingPath& path = CastlingPaths[kind - KindCastleBlackShort];
   return AttackedBy<Them>(path.crossed[0]) || AttackedBy<Them>(path.crossed[1]) ||
@@ -67,7 +61,7 @@ void ComputeCheckersAs(CheckState& check) {
     }
   }
   checkers |= KnightAttacks[king] & PieceSet[KnightOf(Them)];
-  checkers |= PawnAttacksOf[Us][king] & PieceSet[PawnOf(Them)];
+  checkers |= PawnAttacks[Us][king] & PieceSet[PawnOf(Them)];
   check.Checkers = checkers;
 }
 

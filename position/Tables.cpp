@@ -41,9 +41,6 @@ Bitboard EnPassantDiagA8H1[64];
 
 namespace {
 
-// Bit of rotated index (or ordinary square) j: index 0 is the most significant bit.
-constexpr Bitboard IndexBit(int j) { return Bitboard{1} << (63 - j); }
-
 constexpr int SquareAt(int row, int file) { return 8 * row + file; }
 constexpr bool OnBoard(int row, int file) { return row >= 0 && row < 8 && file >= 0 && file < 8; }
 
@@ -71,7 +68,7 @@ template <int (*IndexOf)(int)>
 Bitboard Rotate(Bitboard b) {
   Bitboard rotated = 0;
   for (int s = 0; s < 64; ++s) {
-    if (b & IndexBit(s)) rotated |= IndexBit(IndexOf(s));
+    if (b & SquareBit(s)) rotated |= SquareBit(IndexOf(s));
   }
   return rotated;
 }
@@ -80,7 +77,7 @@ Bitboard LeaperAttacks(int s, const int (*steps)[2], int count) {
   Bitboard attacks = 0;
   for (int i = 0; i < count; ++i) {
     int row = RowOf(s) + steps[i][0], file = FileOf(s) + steps[i][1];
-    if (OnBoard(row, file)) attacks |= IndexBit(SquareAt(row, file));
+    if (OnBoard(row, file)) attacks |= SquareBit(SquareAt(row, file));
   }
   return attacks;
 }
@@ -94,11 +91,11 @@ void BuildLine(Bitboard (*table)[256], const int* squares, int length) {
       auto occupied = [&](int p) { return (k >> (length - 1 - p)) & 1; };
       Bitboard reach = 0;
       for (int p = own + 1; p < length; ++p) {
-        reach |= IndexBit(squares[p]);
+        reach |= SquareBit(squares[p]);
         if (occupied(p)) break;
       }
       for (int p = own - 1; p >= 0; --p) {
-        reach |= IndexBit(squares[p]);
+        reach |= SquareBit(squares[p]);
         if (occupied(p)) break;
       }
       entries[k] = reach;
@@ -152,7 +149,7 @@ void BuildSliders() {
 
 Bitboard FileSet(int file) {
   Bitboard set = 0;
-  for (int row = 0; row < 8; ++row) set |= IndexBit(SquareAt(row, file));
+  for (int row = 0; row < 8; ++row) set |= SquareBit(SquareAt(row, file));
   return set;
 }
 
@@ -161,7 +158,7 @@ Bitboard Block(int firstFile, int lastFile, int firstRow, int lastRow) {
   Bitboard set = 0;
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int file = firstFile; file <= lastFile; ++file) {
-      if (OnBoard(row, file)) set |= IndexBit(SquareAt(row, file));
+      if (OnBoard(row, file)) set |= SquareBit(SquareAt(row, file));
     }
   }
   return set;
@@ -169,7 +166,7 @@ Bitboard Block(int firstFile, int lastFile, int firstRow, int lastRow) {
 
 void BuildMasks() {
   for (int s = 0; s < 64; ++s) {
-    SquareMask[s] = IndexBit(s);
+    SquareMask[s] = SquareBit(s);
     SquareMaskByFile[s] = RotateByFile(SquareMask[s]);
     SquareMaskDiagA1H8[s] = RotateDiagA1H8(SquareMask[s]);
     SquareMaskDiagA8H1[s] = RotateDiagA8H1(SquareMask[s]);

@@ -27,6 +27,10 @@ extern Bitboard KnightAttacks[64];
 extern Bitboard WhitePawnAttacks[64];
 extern Bitboard BlackPawnAttacks[64];
 
+// Indexed by colour, black first: the squares a pawn of that colour on s attacks, which are also the squares
+// from which pawns of the other colour attack s.
+inline constexpr const Bitboard* PawnAttacks[2] = {BlackPawnAttacks, WhitePawnAttacks};
+
 // Sliding attacks by square and occupancy byte of the line.
 extern Bitboard RankAttacks[64][256];
 extern Bitboard FileAttacks[64][256];

@@ -37,8 +37,20 @@ constexpr bool IsPawn(PieceCode p) { return p == WhitePawn || p == BlackPawn; }
 // Material units of the counters: pawn 1, knight 3, bishop 3, rook 5, queen 9; kings count nothing.
 inline constexpr uint8_t PieceValue[13] = {0, 1, 1, 3, 3, 3, 3, 5, 5, 9, 9, 0, 0};
 
+// Piece values in hundredths of a pawn: the evaluation's material and the move ordering's exchange values.
+// Only the exchange gives the king one.
+inline constexpr int PawnCentipawns = 100;
+inline constexpr int KnightCentipawns = 310;
+inline constexpr int BishopCentipawns = 315;
+inline constexpr int RookCentipawns = 500;
+inline constexpr int QueenCentipawns = 950;
+inline constexpr int KingCentipawns = 2000;
+
 // Square s is bit 63 - s: a8 is the most significant bit, h1 bit 0.
 using Bitboard = uint64_t;
+
+// The bit of square s; also the bit of index s in the rotated bit orders, which number their bits alike.
+constexpr Bitboard SquareBit(int s) { return Bitboard{1} << (63 - s); }
 
 constexpr int RowOf(int s) { return s >> 3; }
 constexpr int FileOf(int s) { return s & 7; }
@@ -46,29 +58,33 @@ constexpr int FileOf(int s) { return s & 7; }
 // Move: bits 0-5 to-square, bits 6-11 from-square, bits 12-15 kind. 0 means no move.
 using Move = uint16_t;
 
-inline constexpr unsigned KindQuiet = 0;
-inline constexpr unsigned KindCapture = 1;
-inline constexpr unsigned KindEnPassant = 2;
-inline constexpr unsigned KindSpecial = 3;
-inline constexpr unsigned KindPromoQueen = 4;
-inline constexpr unsigned KindPromoKnight = 5;
-inline constexpr unsigned KindPromoRook = 6;
-inline constexpr unsigned KindPromoBishop = 7;
-inline constexpr unsigned KindCapPromoQueen = 8;
-inline constexpr unsigned KindCapPromoKnight = 9;
-inline constexpr unsigned KindCapPromoRook = 10;
-inline constexpr unsigned KindCapPromoBishop = 11;
-inline constexpr unsigned KindCastleBlackShort = 12;
-inline constexpr unsigned KindCastleWhiteShort = 13;
-inline constexpr unsigned KindCastleBlackLong = 14;
-inline constexpr unsigned KindCastleWhiteLong = 15;
+// The kind of a move, bits 12-15 of its code. Kinds are counted on (the promotions of one move are four
+// consecutive kinds, queen first), so they stay plain numbers.
+using MoveKind = unsigned;
 
-constexpr Move MakeMoveCode(int from, int to, unsigned kind) {
+inline constexpr MoveKind KindQuiet = 0;
+inline constexpr MoveKind KindCapture = 1;
+inline constexpr MoveKind KindEnPassant = 2;
+inline constexpr MoveKind KindSpecial = 3;
+inline constexpr MoveKind KindPromoQueen = 4;
+inline constexpr MoveKind KindPromoKnight = 5;
+inline constexpr MoveKind KindPromoRook = 6;
+inline constexpr MoveKind KindPromoBishop = 7;
+inline constexpr MoveKind KindCapPromoQueen = 8;
+inline constexpr MoveKind KindCapPromoKnight = 9;
+inline constexpr MoveKind KindCapPromoRook = 10;
+inline constexpr MoveKind KindCapPromoBishop = 11;
+inline constexpr MoveKind KindCastleBlackShort = 12;
+inline constexpr MoveKind KindCastleWhiteShort = 13;
+inline constexpr MoveKind KindCastleBlackLong = 14;
+inline constexpr MoveKind KindCastleWhiteLong = 15;
+
+constexpr Move MakeMoveCode(int from, int to, MoveKind kind) {
   return static_cast<Move>((kind << 12) | (static_cast<unsigned>(from) << 6) | static_cast<unsigned>(to));
 }
 constexpr Square ToSquare(Move m) { return static_cast<Square>(m & 63); }
 constexpr Square FromSquare(Move m) { return static_cast<Square>((m >> 6) & 63); }
-constexpr unsigned KindOf(Move m) { return m >> 12; }
+constexpr MoveKind KindOf(Move m) { return m >> 12; }
 
 inline constexpr Move CastleBlackShort = 0xC106;  // e8g8
 inline constexpr Move CastleWhiteShort = 0xDF3E;  // e1g1

@@ -57,7 +57,7 @@ inline bool ProbeNode(PlyFrame& frame, int depth, int& alpha, int& beta, int& sc
 
 // A cutoff teaches the killers (quiet and castling moves only) and the history counters (every move).
 inline void RecordCutoff(PlyFrame& frame, Colour side, Move move, int depth) {
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if ((kind == KindQuiet || kind >= KindCastleBlackShort) && move != frame.Killer1) {
     frame.Killer2 = frame.Killer1;
     frame.Killer1 = move;

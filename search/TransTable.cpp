@@ -24,7 +24,6 @@ uint32_t indexMask = TableBuckets - 1;
 constexpr uint32_t CheckedKeyLow = 0xFFFE0000;
 constexpr uint32_t StoredKeyLow = 0xFFFF0000;
 constexpr uint32_t GenerationBits = 0x1FF << 9;
-constexpr int ScoreBias = 8190;
 
 TableEntry* BucketOf(Colour side, HashKey key) { return TableBucket(side, static_cast<uint32_t>(key & indexMask)); }
 
@@ -86,7 +85,7 @@ void StoreEntry(Colour side, HashKey key, Move move, int depth, uint32_t bound, 
   depth = std::clamp(depth, 0, 127);
   const TableEntry fresh{
       (static_cast<uint32_t>(key) & StoredKeyLow) | move, static_cast<uint32_t>(key >> 32),
-      (static_cast<uint32_t>(score + ScoreBias) << 18) | ((tableGeneration & 0x1FFu) << 9) | (bound & 0x180) |
+      (static_cast<uint32_t>(score + TableScoreBias) << 18) | ((tableGeneration & 0x1FFu) << 9) | (bound & 0x180) |
           static_cast<uint32_t>(depth)};
   TableEntry* bucket = BucketOf(side, key);
   if (Matches(bucket[0], key)) {

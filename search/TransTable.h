@@ -11,7 +11,11 @@ inline constexpr uint32_t BoundExact = 0;
 inline constexpr uint32_t BoundLower = 0x80;
 inline constexpr uint32_t BoundUpper = 0x100;
 
+// Scores are stored with this bias, so that every score from NoScore up is a non-negative field.
+inline constexpr int TableScoreBias = -NoScore;
+
 // Three 32-bit words: [move | key bits 16-31], [key bits 32-63], [depth | bound | generation | score+8190].
+
 struct TableEntry {
   uint32_t word0;
   uint32_t keyHigh;
@@ -22,7 +26,7 @@ struct TableEntry {
   int depth() const { return static_cast<int>(word2 & 0x7F); }
   uint32_t bound() const { return word2 & 0x180; }
   uint32_t generation() const { return (word2 >> 9) & 0x1FF; }
-  int score() const { return static_cast<int>(word2 >> 18) - 8190; }
+  int score() const { return static_cast<int>(word2 >> 18) - TableScoreBias; }
 };
 static_assert(sizeof(TableEntry) == 12);
 

@@ -671,11 +671,7 @@ class BookEngineTest : public BookTest {
     if (!engine_) return;
     engine_->Send("quit\n");
     EXPECT_TRUE(engine_->WaitForExit(ReplyMs).has_value());
-    const std::string errors = zelkor::testing::ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    zelkor::testing::RemoveDirectoryOfPassedTest(directory_);
+    zelkor::testing::ReleaseProgram(engine_, directory_);
   }
 
   void TearDown() override {
@@ -796,8 +792,12 @@ TEST_F(BookEngineTest, FirstSearchOutOfTheBookGetsTheLargerBudget) {
     ASSERT_NE(move, 0);
     path.push_back(move);
   }
-  EXPECT_GE(elapsed[0], 1400) << "first search out of the book";
-  EXPECT_GE(elapsed[0] - elapsed[1], 600) << elapsed[0] << " ms, then " << elapsed[1] << " ms";
+  // The budgets as the engine logged them, and each one waited out: no reply comes before its budget.
+  const std::vector<long long> budgets = zelkor::testing::LoggedBudgets(Log());
+  EXPECT_EQ(budgets, (std::vector<long long>{1500, 500}));
+  for (size_t i = 0; i < budgets.size() && i < 2; ++i) {
+    EXPECT_GE(elapsed[i] + zelkor::testing::ClockGrainMs, budgets[i]) << "search " << i;
+  }
   EXPECT_EQ(Count(Log(), "-M: move(book): "), 1);
 }
 #endif  // ZELKOR_TESTS_START_PROGRAMS

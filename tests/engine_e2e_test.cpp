@@ -67,7 +67,8 @@ TEST_F(EngineE2E, NewGameMoveGetsALegalReplyWithinTheBudget) {
   Handshake();
   Referee referee(StartText);
   ASSERT_TRUE(referee.Ready());
-  // 10 seconds on the clock, 40 moves: a budget of (900 / 40) * 10 = 220 ms.
+  // 10 seconds on the clock, 40 moves: a budget of (900 / 40) * 10 = 220 ms. A search that never stops
+  // leaves NextReply without a move.
   engine_->Send("new\nlevel 40 5 0\ntime 1000\notim 1000\n");
   long long sent = NowMs();
   engine_->Send("e2e4\n");
@@ -75,7 +76,8 @@ TEST_F(EngineE2E, NewGameMoveGetsALegalReplyWithinTheBudget) {
   std::string reply = NextReply();
   long long took = NowMs() - sent;
   EXPECT_TRUE(referee.Play(reply)) << reply;
-  EXPECT_LT(took, 220 + 2000);
+  EXPECT_EQ(LoggedBudgets(Log()), std::vector<long long>{220});
+  EXPECT_GE(took + ClockGrainMs, 220) << "the reply came before the budget was spent";
 }
 
 TEST_F(EngineE2E, PositionsWithoutAMoveGiveTheirResultLines) {
@@ -237,10 +239,9 @@ TEST_F(EngineE2E, QuitWhilePonderingEndsPromptly) {
   engine_->Send(std::string("hard\nsetboard ") + MiddlegameText + "\ngo\n");
   ASSERT_NE(NextReply(), "<none>");
   ASSERT_TRUE(WaitForLog("-ponder move: "));
-  long long sent = NowMs();
   engine_->Send("quit\n");
-  ExpectCleanExit(5000);
-  EXPECT_LT(NowMs() - sent, 5000);
+  // A pondering search left running never ends by itself: the engine would not end within the wait.
+  ExpectCleanExit(ReplyMs);
   // The worker's last two lines: woken without a search, then its end.
   std::vector<std::string> worker;
   for (const std::string& line : Lines(Log())) {
@@ -337,7 +338,7 @@ TEST_F(EngineE2E, EndOfInputEndsTheEngineAlsoWhilePondering) {
   ASSERT_NE(NextReply(), "<none>");
   ASSERT_TRUE(WaitForLog("-ponder move: "));
   engine_->CloseInput();
-  ExpectCleanExit(5000);
+  ExpectCleanExit(ReplyMs);
 }
 
 TEST_F(EngineE2E, InterruptSignalsAreIgnored) {
@@ -367,16 +368,17 @@ TEST_F(EngineE2E, NegativeOrMissingClockStillGivesAQuickMove) {
   Handshake();
   Referee referee(StartText);
   engine_->Send("new\ntime -300\notim 500\n");
-  long long sent = NowMs();
   engine_->Send("e2e4\n");
   ASSERT_TRUE(referee.Play("e2e4"));
   std::string reply = NextReply();
   EXPECT_TRUE(referee.Play(reply)) << reply;
-  EXPECT_LT(NowMs() - sent, 2000);
+  // An empty clock: the search is stopped at once (and still leaves a move).
+  EXPECT_EQ(LoggedBudgets(Log()), std::vector<long long>{0});
   // A "time" without its numbers keeps the previous values and leaves the next word to the loop.
   std::string answer = referee.LegalMoves().front();
   ASSERT_TRUE(referee.Play(answer));
   engine_->Send("time\n" + answer + "\n");
   reply = NextReply();
   EXPECT_TRUE(referee.Play(reply)) << reply;
+  EXPECT_EQ(LoggedBudgets(Log()), (std::vector<long long>{0, 0}));
 }

@@ -217,19 +217,10 @@ class EngineHostile : public ::testing::TestWithParam<HostileCase> {
   void TearDown() override {
     // The read-only folder of the log case must be removable again.
     chmod(directory_.c_str(), 0755);
-    std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    RemoveDirectoryOfPassedTest(directory_);
+    ReleaseProgram(engine_, directory_);
   }
 
-  void ExpectCleanExit() {
-    std::optional<int> status = engine_->WaitForExit(ReplyMs);
-    ASSERT_TRUE(status.has_value()) << "the engine did not end";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-  }
+  void ExpectCleanExit() { ExpectCleanEnd(*engine_, ReplyMs); }
 
   // Every "move" line must be a legal reply in the case's game, and there must be exactly one when the case
   // expects a reply.

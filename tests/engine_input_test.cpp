@@ -236,7 +236,7 @@ TEST_F(EngineTimeControl, SpendableTimeKeepsAMarginOnTheOwnClock) {
 }
 
 TEST_F(EngineTimeControl, CappedBudgetNeverReachesTheClock) {
-  // Late in a game with an increment the written budget exceeds the whole clock; the cap keeps the engine
+  // Late in a game with an increment, increment plus share exceeds the whole clock; the cap keeps the engine
   // on the right side of it, and the budget itself stands whenever it is below the cap.
   for (int64_t incrementSeconds : {0, 1, 2, 5, 30}) {
     for (int64_t clock : {2, 20, 50, 100, 199, 200, 250, 1000, 6000, 30000}) {
@@ -256,14 +256,18 @@ TEST_F(EngineTimeControl, CappedBudgetNeverReachesTheClock) {
 }
 
 TEST_F(EngineTimeControl, ReplyAllowanceCountsDownFromItsStart) {
+  // What is left plus what has passed since the start, read afterwards, makes at least the allowance, however
+  // slowly the test runs.
   uint32_t now = ProcessTicks();
   ReplyAllowance fresh{now, 10000};
-  EXPECT_GT(fresh.RemainingMs(), 9000u);
-  EXPECT_LE(fresh.RemainingMs(), 10000u);
+  const uint32_t freshLeft = fresh.RemainingMs();
+  EXPECT_GE(uint64_t{freshLeft} + (ProcessTicks() - now), 10000u);
+  EXPECT_LE(freshLeft, 10000u);
   ReplyAllowance spent{now - 500, 100};
   EXPECT_EQ(spent.RemainingMs(), 0u);
   ReplyAllowance unlimited{now, UINT32_MAX};  // no clock known
-  EXPECT_GT(unlimited.RemainingMs(), UINT32_MAX - 1000);
+  const uint32_t unlimitedLeft = unlimited.RemainingMs();
+  EXPECT_GE(uint64_t{unlimitedLeft} + (ProcessTicks() - now), uint64_t{UINT32_MAX});
 }
 
 TEST_F(EngineTimeControl, LevelTextReadsMinutesAndSecondsAndFractionalIncrements) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// A bound for waits whose fault is a hang, not a slow machine: sanitizers on a shared machine stay far below
+// it, and the faults it is set against wait minutes or for ever.
+constexpr uint32_t HangMs = 10000;
+
 // A running worker on a fresh position, the log in a file of the test's own; the worker is ended and the
 // engine-control words restored afterwards.
 class EngineWorker : public ::testing::Test {
@@ -47,13 +52,16 @@ class EngineWorker : public ::testing::Test {
   void TearDown() override {
     if (!workerEnded_) EndWorker();
     ReopenLog("Zelkor.log");
+    if (!HasFailure()) std::remove(logName_.c_str());
     moveBudgetMs = 0;
     SearchControl.aspirationState = 0;
     ponderMove = 0;
   }
   std::vector<std::string> Log() const { return ReadLines(logName_); }
 
-  const std::string logName_ = "engine_thread.log";
+  // One log per test: ctest may run several of them at once in the same folder.
+  const std::string logName_ =
+      std::string("engine_thread_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
   bool workerEnded_ = false;  // set by a test that ends the worker itself
 };
 
@@ -63,7 +71,7 @@ TEST_F(EngineWorker, StopWhileIdleReturnsAtOnce) {
   uint32_t start = ProcessTicks();
   StopEngine();
   StopEngine();
-  EXPECT_LT(ProcessTicks() - start, 1000u);
+  EXPECT_LT(ProcessTicks() - start, HangMs);
   EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
 }
 
@@ -115,15 +123,24 @@ TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
 }
 
 TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
-  // A search that is failing low may not run past what the clock allows: here 300 ms from now.
+  // A search that is failing low may not run past what the clock allows: here 300 ms from now, where the
+  // extra time alone would be 200 seconds.
+  // The worker writes the aspiration state at the end of each iteration and may overwrite the test's value
+  // before it is read: a few tries, until the log shows that the extra time was given.
   ASSERT_TRUE(SetupBoard("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -"));
-  EngineState = Thinking;
-  StartEngine(128);
-  moveBudgetMs = 100000;
-  SearchControl.aspirationState = -1;  // as if the running search were failing low
-  uint32_t start = ProcessTicks();
-  StopEngineConditional(ReplyAllowance{start, 300});
-  EXPECT_LT(ProcessTicks() - start, 5000u);
+  bool extraTimeGiven = false;
+  for (int attempt = 0; attempt < 5 && !extraTimeGiven; ++attempt) {
+    ReopenLog(logName_);
+    EngineState = Thinking;
+    StartEngine(128);
+    moveBudgetMs = 100000;
+    SearchControl.aspirationState = -1;  // as if the running search were failing low
+    uint32_t start = ProcessTicks();
+    StopEngineConditional(ReplyAllowance{start, 300});
+    EXPECT_LT(ProcessTicks() - start, HangMs);
+    extraTimeGiven = Contains(Log(), "-M: FL - Extra time");
+  }
+  EXPECT_TRUE(extraTimeGiven);
 }
 
 TEST_F(EngineWorker, QuitWhilePonderingEndsTheWorker) {

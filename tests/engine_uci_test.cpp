@@ -65,19 +65,12 @@ class EngineUci : public ::testing::Test {
       engine_->Send("quit\n");
       ExpectCleanExit();
     }
-    std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    RemoveDirectoryOfPassedTest(directory_);
+    ReleaseProgram(engine_, directory_);
   }
 
   void ExpectCleanExit() {
     exitChecked_ = true;
-    std::optional<int> status = engine_->WaitForExit(ReplyMs);
-    ASSERT_TRUE(status.has_value()) << "the engine did not end";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    ExpectCleanEnd(*engine_, ReplyMs);
   }
 
   void Handshake() {

@@ -143,8 +143,6 @@ TEST(EngineXboardMatch, TwoGamesAgainstFairyMaxEndRegularly) {
     }
   }
   // The engine's standard error reaches xboard's: no sanitizer may have spoken.
-  std::string errors = ReadWholeFile(directory + "/stderr.txt");
-  EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+  ExpectNoSanitizerReport(directory);
   RemoveDirectoryOfPassedTest(directory);
 }

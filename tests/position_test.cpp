@@ -18,13 +18,11 @@ using namespace zelkor;
 
 namespace {
 
-constexpr Bitboard Bit(int s) { return Bitboard{1} << (63 - s); }
-
 int SquareNamed(const char* name) { return 8 * ('8' - name[1]) + (name[0] - 'a'); }
 
 Bitboard Squares(std::initializer_list<const char*> names) {
   Bitboard set = 0;
-  for (const char* name : names) set |= Bit(SquareNamed(name));
+  for (const char* name : names) set |= SquareBit(SquareNamed(name));
   return set;
 }
 
@@ -33,8 +31,8 @@ Bitboard WalkedAttacks(int s, Bitboard occupied, std::initializer_list<std::pair
   Bitboard attacks = 0;
   for (auto [dr, df] : directions) {
     for (int r = RowOf(s) + dr, f = FileOf(s) + df; r >= 0 && r < 8 && f >= 0 && f < 8; r += dr, f += df) {
-      attacks |= Bit(8 * r + f);
-      if (occupied & Bit(8 * r + f)) break;
+      attacks |= SquareBit(8 * r + f);
+      if (occupied & SquareBit(8 * r + f)) break;
     }
   }
   return attacks;

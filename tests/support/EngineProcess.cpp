@@ -175,11 +175,44 @@ void RemoveDirectoryOfPassedTest(const std::string& directory) {
   std::filesystem::remove_all(directory, ignored);
 }
 
+void ExpectCleanEnd(EngineProcess& program, int timeoutMs) {
+  std::optional<int> status = program.WaitForExit(timeoutMs);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+void ExpectNoSanitizerReport(const std::string& directory) {
+  std::string errors = ReadWholeFile(directory + "/stderr.txt");
+  EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+}
+
+void ReleaseProgram(std::unique_ptr<EngineProcess>& program, const std::string& directory) {
+  ExpectNoSanitizerReport(directory);
+  program.reset();
+  RemoveDirectoryOfPassedTest(directory);
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<long long> LoggedBudgets(const std::string& log) {
+  const std::string prefix = "-M: budget ";
+  const std::string suffix = " ms for this move";
+  std::vector<long long> budgets;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > prefix.size() + suffix.size() && line.rfind(prefix, 0) == 0 &&
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      budgets.push_back(std::stoll(line.substr(prefix.size())));
+    }
+  }
+  return budgets;
 }
 
 }  // namespace zelkor::testing

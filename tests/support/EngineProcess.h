@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,10 +57,26 @@ std::string MakeTemporaryDirectory(const std::string& label);
 // for a look at the engine's log and standard error.
 void RemoveDirectoryOfPassedTest(const std::string& directory);
 
+// Expects the program to end within `timeoutMs`, by exiting with status 0.
+void ExpectCleanEnd(EngineProcess& program, int timeoutMs);
+
+// Expects no sanitizer report in the file "stderr.txt" of `directory`.
+void ExpectNoSanitizerReport(const std::string& directory);
+
+// A test's last step with its program: no sanitizer report, the process gone (killed if it still runs), and
+// its folder removed unless the test has failed.
+void ReleaseProgram(std::unique_ptr<EngineProcess>& program, const std::string& directory);
+
 // The whole file, or an empty text when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
 // Milliseconds since an arbitrary point.
 long long NowMs();
+
+// The times the engine gave its searches, in the order of its log lines "-M: budget N ms for this move".
+std::vector<long long> LoggedBudgets(const std::string& log);
+
+// Both the engine's and the tests' clocks count whole milliseconds: a wait of N ms can read as a little less.
+inline constexpr long long ClockGrainMs = 2;
 
 }  // namespace zelkor::testing

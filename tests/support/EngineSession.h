@@ -63,21 +63,12 @@ class EngineSession : public ::testing::Test {
       engine_->Send("quit\n");
       ExpectCleanExit(10000);
     }
-    std::string errors = ReadWholeFile(directory_ + "/stderr.txt");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    engine_.reset();
-    RemoveDirectoryOfPassedTest(directory_);
+    ReleaseProgram(engine_, directory_);
   }
 
   void ExpectCleanExit(int timeoutMs) {
     exitChecked_ = true;
-    std::optional<int> status = engine_->WaitForExit(timeoutMs);
-    ASSERT_TRUE(status.has_value()) << "the engine did not end";
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    if (WIFEXITED(*status)) {
-      EXPECT_EQ(WEXITSTATUS(*status), 0);
-    }
+    ExpectCleanEnd(*engine_, timeoutMs);
   }
 
   void Handshake() {
