@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <initializer_list>
 
 #include "eval/SideTables.h"
@@ -136,7 +135,7 @@ int ShelterTerm() {
   const Bitboard pawns = PieceSet[PawnOf(Us)];
   const int unit = rule.base + 6 * (PieceSet[QueenOf(Them)] != 0);
   const bool voided = (PieceSet[RookOf(Us)] & rule.rooks) != 0;
-  return !voided * (unit * std::popcount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0));
+  return !voided * (unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0));
 }
 
 // How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
@@ -204,7 +203,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
       score += 8 + 12 * ((FileOthers[s] & enemyPawns) == 0);
     }
   }
-  const int onSeventh = std::popcount(rooks & SeventhRank[Us]);
+  const int onSeventh = SquareCount(rooks & SeventhRank[Us]);
   score += SeventhBonus[std::min(onSeventh, 2)] + (onSeventh >= 2) * CutOffKingBonus[RowOf(Relative<Us>(enemyKing))];
 
   const int16_t* queenTable = QueenTableByMaterial[materialIndex];
@@ -222,10 +221,10 @@ int MaterialBalance() {
   const bool whiteQueen = PieceSet[WhiteQueen] != 0;
   const bool blackQueen = PieceSet[BlackQueen] != 0;
   const bool queensMatched = whiteQueen == blackQueen;
-  const int minors = std::popcount(PieceSet[WhiteKnight] | PieceSet[WhiteBishop]) -
-                     std::popcount(PieceSet[BlackKnight] | PieceSet[BlackBishop]);
-  const int majors = std::popcount(PieceSet[WhiteRook] | PieceSet[WhiteQueen]) -
-                     std::popcount(PieceSet[BlackRook] | PieceSet[BlackQueen]);
+  const int minors = SquareCount(PieceSet[WhiteKnight] | PieceSet[WhiteBishop]) -
+                     SquareCount(PieceSet[BlackKnight] | PieceSet[BlackBishop]);
+  const int majors = SquareCount(PieceSet[WhiteRook] | PieceSet[WhiteQueen]) -
+                     SquareCount(PieceSet[BlackRook] | PieceSet[BlackQueen]);
   if (minors != 0) {
     switch (majors) {
       case -2: return minors > 2 ? 130 : 0;
