@@ -203,8 +203,10 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
       score += 8 + 12 * ((FileOthers[s] & enemyPawns) == 0);
     }
   }
-  const int onSeventh = SquareCount(rooks & SeventhRank[Us]);
-  score += SeventhBonus[std::min(onSeventh, 2)] + (onSeventh >= 2) * CutOffKingBonus[RowOf(Relative<Us>(enemyKing))];
+  if (const Bitboard onSeventhRank = rooks & SeventhRank[Us]) {
+    const int onSeventh = SquareCount(onSeventhRank);
+    score += SeventhBonus[std::min(onSeventh, 2)] + (onSeventh >= 2) * CutOffKingBonus[RowOf(Relative<Us>(enemyKing))];
+  }
 
   const int16_t* queenTable = QueenTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[QueenOf(Us)]; b; b &= b - 1) {
