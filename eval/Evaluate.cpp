@@ -132,10 +132,11 @@ template <Colour Us>
 int ShelterTerm() {
   constexpr Colour Them = 1 - Us;
   const ShelterRule& rule = Shelter[Us][KingSquare[Us]];
+  // Away from the corners there is no rule (base 0); an own rook on the rule's squares voids it.
+  if (rule.base == 0 || (PieceSet[RookOf(Us)] & rule.rooks)) return 0;
   const Bitboard pawns = PieceSet[PawnOf(Us)];
   const int unit = rule.base + 6 * (PieceSet[QueenOf(Them)] != 0);
-  const bool voided = (PieceSet[RookOf(Us)] & rule.rooks) != 0;
-  return !voided * (unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0));
+  return unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
 }
 
 // How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
