@@ -53,9 +53,9 @@ BENCHMARK(Captures)->DenseRange(0, 3);
 
 void Evasions(benchmark::State& state) {
   if (!SetUp(state, Checks[state.range(0)])) return;
-  static PlyFrame frame;
-  ComputeCheckers(frame);
-  for (auto _ : state) benchmark::DoNotOptimize(GenerateEvasions[SideToMove](MoveStack, frame));
+  static CheckState check;
+  ComputeCheckers(check);
+  for (auto _ : state) benchmark::DoNotOptimize(GenerateEvasions[SideToMove](MoveStack, check));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Evasions)->DenseRange(0, 1);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <initializer_list>
 
 #include "eval/SideTables.h"
@@ -131,10 +130,11 @@ template <Colour Us>
 int ShelterTerm() {
   constexpr Colour Them = 1 - Us;
   const ShelterRule& rule = Shelter[Us][KingSquare[Us]];
+  // Away from the corners there is no rule (base 0); an own rook on the rule's squares voids it.
+  if (rule.base == 0 || (PieceSet[RookOf(Us)] & rule.rooks)) return 0;
   const Bitboard pawns = PieceSet[PawnOf(Us)];
   const int unit = rule.base + 6 * (PieceSet[QueenOf(Them)] != 0);
-  const bool voided = (PieceSet[RookOf(Us)] & rule.rooks) != 0;
-  return !voided * (unit * std::popcount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0));
+  return unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
 }
 
 // How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
@@ -202,8 +202,10 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
       score += 8 + 12 * ((FileOthers[s] & enemyPawns) == 0);
     }
   }
-  const int onSeventh = std::popcount(rooks & SeventhRank[Us]);
-  score += SeventhBonus[std::min(onSeventh, 2)] + (onSeventh >= 2) * CutOffKingBonus[RowOf(Relative<Us>(enemyKing))];
+  if (const Bitboard onSeventhRank = rooks & SeventhRank[Us]) {
+    const int onSeventh = SquareCount(onSeventhRank);
+    score += SeventhBonus[std::min(onSeventh, 2)] + (onSeventh >= 2) * CutOffKingBonus[RowOf(Relative<Us>(enemyKing))];
+  }
 
   const int16_t* queenTable = QueenTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[QueenOf(Us)]; b; b &= b - 1) {
@@ -220,10 +222,10 @@ int MaterialBalance() {
   const bool whiteQueen = PieceSet[WhiteQueen] != 0;
   const bool blackQueen = PieceSet[BlackQueen] != 0;
   const bool queensMatched = whiteQueen == blackQueen;
-  const int minors = std::popcount(PieceSet[WhiteKnight] | PieceSet[WhiteBishop]) -
-                     std::popcount(PieceSet[BlackKnight] | PieceSet[BlackBishop]);
-  const int majors = std::popcount(PieceSet[WhiteRook] | PieceSet[WhiteQueen]) -
-                     std::popcount(PieceSet[BlackRook] | PieceSet[BlackQueen]);
+  const int minors = SquareCount(PieceSet[WhiteKnight] | PieceSet[WhiteBishop]) -
+                     SquareCount(PieceSet[BlackKnight] | PieceSet[BlackBishop]);
+  const int majors = SquareCount(PieceSet[WhiteRook] | PieceSet[WhiteQueen]) -
+                     SquareCount(PieceSet[BlackRook] | PieceSet[BlackQueen]);
   if (minors != 0) {
     switch (majors) {
       case -2: return minors > 2 ? 130 : 0;

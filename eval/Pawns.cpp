@@ -1,6 +1,5 @@
 // Pawn structure: material, square values, passed, doubled, isolated and attacked pawns, cached by pawn key.
 #include <algorithm>
-#include <bit>
 #include <iterator>
 
 #include "eval/Evaluate.h"
@@ -41,8 +40,8 @@ int PawnTerms(const int16_t* table) {
     score += passed * 16 * (7 - RowOf(r));
     score -= isolated * (18 + 6 * ((FrontFile[Us][s] & enemy) == 0));
 
-    const int attackers = std::popcount(PawnAttacks[Us][s] & enemy);
-    const int defenders = std::popcount(PawnAttacks[Them][s] & own);
+    const int attackers = SquareCount(PawnAttacks[Us][s] & enemy);
+    const int defenders = SquareCount(PawnAttacks[Them][s] & own);
     const bool exposed = !isolated && !passed && r >= 16 && attackers != 0;
     score -= exposed * 8 * (1 + attackers - defenders);
   }

@@ -1,5 +1,6 @@
 // Perft: the number of leaves of the legal move tree, counted with the generators, make/unmake and the
-// king test exactly as the searches use them. A check of all of these together and a speed measure.
+// king test exactly as the searches use them; the last ply's moves are counted by the cheaper pin and
+// king-step tests instead. A check of all of these together and a speed measure.
 #pragma once
 
 #include <cstdint>

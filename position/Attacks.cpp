@@ -42,6 +42,56 @@ bool KingAttackedAs(Move move) {
          (SquareBit(KingSquare[Them]) & path.enemyKingSquares) != 0;
 }
 
+// Sliders on a line with the king see more once a piece of ours between them leaves its square; with that
+// piece taken off the occupancy, an enemy slider newly in sight pins it.
+template <Colour Us>
+Bitboard PinnedPiecesAs() {
+  constexpr Colour Them = Us ^ 1;
+  const int king = KingSquare[Us];
+  const Bitboard straight = PieceSet[RookOf(Them)] | PieceSet[QueenOf(Them)];
+  const Bitboard diagonal = PieceSet[BishopOf(Them)] | PieceSet[QueenOf(Them)];
+  Bitboard pinned = 0;
+  if (RookReach[king] & straight) {
+    const Bitboard seen = StraightAttacks(king);
+    for (Bitboard b = seen & ColourSet[Us]; b; b &= b - 1) {
+      const int s = SquareOfLowestBit(b);
+      const Bitboard beyond = RankAttacksFrom(king, Occupied ^ SquareMask[s]) |
+                              FileAttacksFrom(king, OccupiedByFile ^ SquareMaskByFile[s]);
+      if (beyond & ~seen & straight) pinned |= SquareMask[s];
+    }
+  }
+  if (BishopReach[king] & diagonal) {
+    const Bitboard seen = DiagonalAttacks(king);
+    for (Bitboard b = seen & ColourSet[Us]; b; b &= b - 1) {
+      const int s = SquareOfLowestBit(b);
+      const Bitboard beyond = DiagA1H8AttacksFrom(king, OccupiedDiagA1H8 ^ SquareMaskDiagA1H8[s]) |
+                              DiagA8H1AttacksFrom(king, OccupiedDiagA8H1 ^ SquareMaskDiagA8H1[s]);
+      if (beyond & ~seen & diagonal) pinned |= SquareMask[s];
+    }
+  }
+  return pinned;
+}
+
+// Like AttackedBy<Them>(to), but on the occupancy without our king, and with the enemy king counted.
+template <Colour Us>
+bool KingStepSafeAs(int to) {
+  constexpr Colour Them = Us ^ 1;
+  const int king = KingSquare[Us];
+  if (KnightAttacks[to] & PieceSet[KnightOf(Them)]) return false;
+  if (PawnAttacks[Us][to] & PieceSet[PawnOf(Them)]) return false;
+  if (KingAttacks[to] & SquareMask[KingSquare[Them]]) return false;
+  const Bitboard straight = PieceSet[RookOf(Them)] | PieceSet[QueenOf(Them)];
+  const Bitboard diagonal = PieceSet[BishopOf(Them)] | PieceSet[QueenOf(Them)];
+  if ((RookReach[to] & straight) && ((RankAttacksFrom(to, Occupied ^ SquareMask[king]) |
+                                      FileAttacksFrom(to, OccupiedByFile ^ SquareMaskByFile[king])) &
+                                     straight))
+    return false;
+  return !((BishopReach[to] & diagonal) &&
+           ((DiagA1H8AttacksFrom(to, OccupiedDiagA1H8 ^ SquareMaskDiagA1H8[king]) |
+             DiagA8H1AttacksFrom(to, OccupiedDiagA8H1 ^ SquareMaskDiagA8H1[king])) &
+            diagonal));
+}
+
 template <Colour Us>
 void ComputeCheckersAs(CheckState& check) {
   constexpr Colour Them = Us ^ 1;
@@ -68,6 +118,8 @@ void ComputeCheckersAs(CheckState& check) {
 constexpr bool (*AttackedByColour[2])(int) = {AttackedBy<Black>, AttackedBy<White>};
 constexpr bool (*KingAttackedByColour[2])(Move) = {KingAttackedAs<Black>, KingAttackedAs<White>};
 constexpr void (*ComputeCheckersByColour[2])(CheckState&) = {ComputeCheckersAs<Black>, ComputeCheckersAs<White>};
+constexpr Bitboard (*PinnedPiecesByColour[2])() = {PinnedPiecesAs<Black>, PinnedPiecesAs<White>};
+constexpr bool (*KingStepSafeByColour[2])(int) = {KingStepSafeAs<Black>, KingStepSafeAs<White>};
 
 // Counts earlier occurrences of the current entry's key among the positions with the same side to move
 // that no irreversible move separates from it, stopping once `wanted` are found.
@@ -93,6 +145,10 @@ bool SquareAttackedBy(int s, Colour attackers) { return AttackedByColour[attacke
 void ComputeCheckers(CheckState& check) { ComputeCheckersByColour[SideToMove](check); }
 
 bool KingAttacked(Move move, Colour colour) { return KingAttackedByColour[colour](move); }
+
+Bitboard PinnedPieces() { return PinnedPiecesByColour[SideToMove](); }
+
+bool KingStepSafe(int to) { return KingStepSafeByColour[SideToMove](to); }
 
 Move DrawResult(int repeats) {
   if (TotalMaterial < 4 && (PieceSet[WhitePawn] | PieceSet[BlackPawn]) == 0) return ResultNoMaterial;

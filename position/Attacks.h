@@ -32,6 +32,14 @@ void ComputeCheckers(CheckState& check);
 // attacked or touched by the enemy king. Called after MakeMove with the colour that moved.
 bool KingAttacked(Move move, Colour colour);
 
+// The side to move's pieces that alone stand between its king and an enemy rook, bishop or queen on the
+// same line: moving one of them off that line may expose the king.
+Bitboard PinnedPieces();
+
+// True when the king of the side to move may step to the neighbouring square `to` (empty or holding an enemy
+// piece): no enemy piece attacks it once the king has left its own square.
+bool KingStepSafe(int to);
+
 // ResultNoMaterial, ResultFiftyMoves, ResultRepetition (after `repeats` earlier occurrences) or 0.
 Move DrawResult(int repeats);
 

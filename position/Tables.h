@@ -16,6 +16,17 @@ void InitTables();
 // pop squares with it visit h1 first and a8 last, which fixes the order of generated moves.
 inline Square SquareOfLowestBit(Bitboard b) { return static_cast<Square>(63 - std::countr_zero(b)); }
 
+// The number of set squares. Written out because the plain x86-64 target the programs are built for has no
+// population-count instruction, and std::popcount then calls a library routine: this inlines to a dozen
+// register operations instead.
+constexpr int SquareCount(Bitboard b) {
+  b -= (b >> 1) & 0x5555555555555555ULL;
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
+static_assert(SquareCount(0) == 0 && SquareCount(~Bitboard{0}) == 64 && SquareCount(0x8000000000000001ULL) == 2);
+
 // Single-square masks in the ordinary and the three rotated bit orders.
 extern Bitboard SquareMask[64];
 extern Bitboard SquareMaskByFile[64];

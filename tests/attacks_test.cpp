@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -158,6 +159,61 @@ TEST_F(AttackTests, CheckersAgreeWithSteppingAlongRandomGames) {
     }
   }
   EXPECT_GT(checks, 20);
+}
+
+// Pinned pieces by walking the eight lines out of the king: an own piece first, an enemy slider moving along
+// that line next.
+Bitboard SteppedPinnedPieces() {
+  const Colour us = SideToMove;
+  const int king = KingSquare[us];
+  constexpr int Steps[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  Bitboard pinned = 0;
+  for (const auto& [rowStep, fileStep] : Steps) {
+    const bool straight = rowStep == 0 || fileStep == 0;
+    int own = -1;
+    for (int row = RowOf(king) + rowStep, file = FileOf(king) + fileStep; row >= 0 && row < 8 && file >= 0 && file < 8;
+         row += rowStep, file += fileStep) {
+      const PieceCode piece = Board[8 * row + file];
+      if (piece == Empty) continue;
+      if (own < 0 && ColourOf(piece) == us) {
+        own = 8 * row + file;
+        continue;
+      }
+      const Colour them = us ^ 1;
+      const bool slider = piece == QueenOf(them) || piece == (straight ? RookOf(them) : BishopOf(them));
+      if (own >= 0 && slider) pinned |= SquareMask[own];
+      break;
+    }
+  }
+  return pinned;
+}
+
+TEST_F(AttackTests, PinsAndKingStepsAgreeWithTheLegalMovesAlongRandomGames) {
+  std::mt19937 random(7);
+  int pins = 0;
+  int unsafeSteps = 0;
+  for (int game = 0; game < 40; ++game) {
+    ASSERT_TRUE(SetupBoard(game % 2 ? StartPositionText : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"));
+    for (int ply = 0; ply < 150; ++ply) {
+      ASSERT_EQ(PinnedPieces(), SteppedPinnedPieces());
+      pins += PinnedPieces() != 0;
+      const std::vector<Move> moves = SimpleLegalMoves();
+      const int king = KingSquare[SideToMove];
+      for (Bitboard targets = KingAttacks[king] & ~ColourSet[SideToMove]; targets; targets &= targets - 1) {
+        const int to = SquareOfLowestBit(targets);
+        const bool legal = std::find_if(moves.begin(), moves.end(), [&](Move m) {
+                             return FromSquare(m) == king && ToSquare(m) == to && KindOf(m) <= KindCapture;
+                           }) != moves.end();
+        ASSERT_EQ(KingStepSafe(to), legal) << "king to " << to;
+        unsafeSteps += !legal;
+      }
+      if (moves.empty()) break;
+      UndoRecord gameMove{};
+      MakeMove(moves[random() % moves.size()], gameMove);
+    }
+  }
+  EXPECT_GT(pins, 20);
+  EXPECT_GT(unsafeSteps, 100);
 }
 
 // ---- Draw tests ----
