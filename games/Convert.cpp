@@ -12,7 +12,6 @@
 #include "platform/Log.h"
 #include "platform/Terminal.h"
 #include "position/Setup.h"
-#include "setup/NewPosition.h"
 
 namespace zelkor {
 
@@ -60,7 +59,10 @@ struct FileCloser {
   }
 };
 
-void SetUpStartPosition() { SetupPosition(StartPositionText, false); }
+// The board alone: a conversion neither reads nor writes the search's tables, and clearing them (13 MB) took
+// a quarter of a 10,000-game conversion. The command loop wants a new setup after a conversion, and that
+// clears them.
+void SetUpStartPosition() { SetupBoard(StartPositionText); }
 
 // Said before the usual "cannot open" line when the name asks for a compression this build lacks.
 void ReportMissingCompression(const char* name) {
