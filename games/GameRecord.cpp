@@ -49,6 +49,9 @@ bool ReadWord(std::istream& stream, uint16_t& word) {
   return stream.gcount() == 2;
 }
 
+// The position file's lines follow one another a move apart, so most ranks' texts are the same as before.
+FenFieldWriter DbFen;
+
 // The line of ply i into `line` (192 bytes are enough); returns its length. Written by hand rather than
 // through printf, which took a fifth of the time of a position-file conversion.
 int FormatDbLine(GameRecord& record, char* line, int i) {
@@ -56,10 +59,7 @@ int FormatDbLine(GameRecord& record, char* line, int i) {
   *out++ = '\t';
   *out++ = record.resultLetter;
   *out++ = '\t';
-  PositionToFen(out);
-  for (; *out; ++out) {
-    if (*out == ' ') *out = '\t';
-  }
+  out = DbFen.Write(out, '\t');
   *out++ = '\t';
   MoveToText(record.token, record.moves[i - 1]);
   for (const char* c = record.token; *c; ++c) *out++ = *c;
@@ -133,12 +133,14 @@ bool ReadGameRecord(GameRecord& record, std::istream& stream, bool* cutOff) {
   int count = PlyCount(record.header);
   if (count > MaxGamePlies) throw GameFileError{"WRONG LENGTH"};
   SetResult(record, code);
-  for (int i = 0; i < count; ++i) {
-    if (!ReadWord(stream, record.moves[i])) {
-      if (cutOff) *cutOff = true;
-      return false;
-    }
+  // The moves in one read: word by word, the stream's own bookkeeping cost more than the moves.
+  unsigned char bytes[2 * MaxGamePlies];
+  stream.read(reinterpret_cast<char*>(bytes), 2 * count);
+  if (stream.gcount() != 2 * count) {
+    if (cutOff) *cutOff = true;
+    return false;
   }
+  for (int i = 0; i < count; ++i) record.moves[i] = static_cast<Move>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Coordinate move text, the FEN writer and the SAN reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -303,6 +304,26 @@ TEST_F(NotationTest, FenAfterADoubleStepShowsTheSkippedSquare) {
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
   UnmakeMove(push, frame);
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
+}
+
+// One writer across a run of unrelated positions, forwards and back, so that its kept rank texts are stale
+// every time: each result must still be PositionToFen's text with the separator in place of the spaces.
+TEST_F(NotationTest, FenFieldWriterAgreesWithTheFenWriterAcrossPositions) {
+  std::vector<std::string> setups = PerftPositions();
+  for (const FenCase& c : FenCases) setups.push_back(c.setup);
+  std::vector<std::string> run(setups.begin(), setups.end());
+  run.insert(run.end(), setups.rbegin(), setups.rend());
+  FenFieldWriter writer;
+  for (const std::string& setup : run) {
+    Setup(setup);
+    std::string expected = Fen();
+    std::replace(expected.begin(), expected.end(), ' ', '\t');
+    char buffer[120];
+    std::memset(buffer, 0x7F, sizeof buffer);
+    const char* end = writer.Write(buffer, '\t');
+    ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), expected) << setup;
+    for (size_t i = 88; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0x7F) << "wrote past 88 characters";
+  }
 }
 
 // ---- SAN reader ----
