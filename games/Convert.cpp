@@ -95,6 +95,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
   int converted = 0;
   int skipped = 0;
   Progress progress;
+  PgnLogBatch logBatch;
   try {
     // The games already in the file, read once, so duplicates are found without rescanning it.
     if (!index.Load(gameFile)) {
@@ -124,6 +125,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
     progress.Finish(converted + skipped, pgnFile.BytesRead());
     std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
     std::printf("ERROR: %s file: %s\n", error.text, pgnName);
+    logBatch.Flush();
     LogLine("converted: ", converted, "\tskipped: ", skipped);
     LogLine("ERROR: ", error.text);
     return FileOutcome::Stopped;
@@ -131,6 +133,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
   progress.Finish(converted + skipped, pgnFile.BytesRead());
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnName);
+  logBatch.Flush();
   LogLine("<<< OK:\t", pgnName, "\t>>>");
   return FileOutcome::Finished;
 }

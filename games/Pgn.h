@@ -63,4 +63,16 @@ Move ReadSanToken(GameRecord& record, PgnStream& stream);
 // Skips white space and comments between games, so that only a game's tag section comes next.
 void SkipBetweenGames(PgnStream& stream);
 
+// While one exists, the reader's log lines are held and written some 64 KB at a time instead of with a write
+// per game, which took a tenth of a conversion's time; the log's bytes are the same. Flush before writing
+// any other log line; the end of the scope flushes too.
+class PgnLogBatch {
+ public:
+  PgnLogBatch();
+  PgnLogBatch(const PgnLogBatch&) = delete;
+  PgnLogBatch& operator=(const PgnLogBatch&) = delete;
+  ~PgnLogBatch();
+  void Flush();
+};
+
 }  // namespace zelkor
