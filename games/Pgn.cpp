@@ -18,7 +18,6 @@ constexpr int WordSize = 10;
 constexpr size_t MaxTagLookahead = 256;  // a longer indentation or tag name is not taken for a tag pair
 constexpr size_t LogBatchBytes = 1 << 16;  // held log text of a PgnLogBatch written at once
 
-constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool EndsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '('; }
 
@@ -197,7 +196,7 @@ bool PgnStream::Fill(size_t count) {
   return true;
 }
 
-void PgnStream::SkipWhiteSpace() {
+void PgnStream::SkipMoreWhiteSpace() {
   for (;;) {
     while (pos_ < end_ && IsWhiteSpace(data_[pos_])) ++pos_;
     if (pos_ < end_) return;

@@ -28,11 +28,17 @@ class PgnStream {
     return pos_ + offset < end_ || Fill(offset + 1) ? static_cast<unsigned char>(data_[pos_ + offset]) : -1;
   }
   void Unget() { --pos_; }  // only right after a Get
-  void SkipWhiteSpace();
+  // Mostly there is no white space or a single blank: that much is looked at here without a call.
+  void SkipWhiteSpace() {
+    if (pos_ < end_ && data_[pos_] == ' ') ++pos_;
+    if (pos_ >= end_ || IsWhiteSpace(data_[pos_])) SkipMoreWhiteSpace();
+  }
+  static constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   bool Good() const { return !ended_; }
 
  private:
   bool Fill(size_t count);
+  void SkipMoreWhiteSpace();
   int Ended() {
     ended_ = true;
     return -1;
