@@ -8,20 +8,22 @@ namespace zelkor {
 
 namespace {
 
-// The placement text of the eight squares of one rank, a-file first; returns its length (1 to 8).
+// The placement text of the eight squares of one rank, a-file first; returns its length (1 to 8). Without
+// branches: each character is written and kept or overwritten, since whether a square is empty is
+// unpredictable and mispredictions cost more than the stores. Writes up to 9 characters.
 int WriteRank(const PieceCode* squares, char* out) {
   char* const start = out;
   int emptyRun = 0;
   for (int file = 0; file < 8; ++file) {
-    if (squares[file] == Empty) {
-      ++emptyRun;
-      continue;
-    }
-    if (emptyRun != 0) *out++ = static_cast<char>('0' + emptyRun);
-    emptyRun = 0;
-    *out++ = PieceLetters[squares[file]];
+    const bool empty = squares[file] == Empty;
+    *out = static_cast<char>('0' + emptyRun);
+    out += !empty && emptyRun != 0;
+    *out = PieceLetters[squares[file]];
+    out += !empty;
+    emptyRun = (emptyRun + 1) * empty;
   }
-  if (emptyRun != 0) *out++ = static_cast<char>('0' + emptyRun);
+  *out = static_cast<char>('0' + emptyRun);
+  out += emptyRun != 0;
   return static_cast<int>(out - start);
 }
 
@@ -66,7 +68,7 @@ char* FenFieldWriter::Write(char* out, char separator) {
       rankLength_[rank] = static_cast<uint8_t>(WriteRank(Board + 8 * rank, rankText_[rank]));
     }
     if (rank != 0) *out++ = '/';
-    std::memcpy(out, rankText_[rank], sizeof rankText_[rank]);
+    std::memcpy(out, rankText_[rank], 8);
     out += rankLength_[rank];
   }
   return WriteStateFields(out, separator);

@@ -41,7 +41,7 @@ class FenFieldWriter {
 
  private:
   uint64_t rankSquares_[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};  // as last written
-  char rankText_[8][8] = {};
+  char rankText_[8][16] = {};  // at most 8 characters, and room for the writer's one beyond
   uint8_t rankLength_[8] = {};
 };
 
