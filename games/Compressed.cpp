@@ -12,7 +12,7 @@ namespace zelkor {
 
 namespace {
 
-constexpr size_t PipeBlockSize = 1 << 20;
+constexpr size_t PipeBlockSize = 1 << 18;  // small enough that setting the blocks up costs little
 constexpr int PipeBlocks = 4;
 
 struct Ending {

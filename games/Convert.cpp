@@ -12,7 +12,6 @@
 #include "platform/Log.h"
 #include "platform/Terminal.h"
 #include "position/Setup.h"
-#include "setup/NewPosition.h"
 
 namespace zelkor {
 
@@ -60,7 +59,10 @@ struct FileCloser {
   }
 };
 
-void SetUpStartPosition() { SetupPosition(StartPositionText, false); }
+// The board alone: a conversion neither reads nor writes the search's tables, and clearing them (13 MB) took
+// a quarter of a 10,000-game conversion. The command loop wants a new setup after a conversion, and that
+// clears them.
+void SetUpStartPosition() { SetupBoard(StartPositionText); }
 
 // Said before the usual "cannot open" line when the name asks for a compression this build lacks.
 void ReportMissingCompression(const char* name) {
@@ -93,6 +95,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
   int converted = 0;
   int skipped = 0;
   Progress progress;
+  PgnLogBatch logBatch;
   try {
     // The games already in the file, read once, so duplicates are found without rescanning it.
     if (!index.Load(gameFile)) {
@@ -122,6 +125,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
     progress.Finish(converted + skipped, pgnFile.BytesRead());
     std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
     std::printf("ERROR: %s file: %s\n", error.text, pgnName);
+    logBatch.Flush();
     LogLine("converted: ", converted, "\tskipped: ", skipped);
     LogLine("ERROR: ", error.text);
     return FileOutcome::Stopped;
@@ -129,6 +133,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
   progress.Finish(converted + skipped, pgnFile.BytesRead());
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnName);
+  logBatch.Flush();
   LogLine("<<< OK:\t", pgnName, "\t>>>");
   return FileOutcome::Finished;
 }

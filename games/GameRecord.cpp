@@ -1,6 +1,7 @@
 #include "games/GameRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -49,22 +50,65 @@ bool ReadWord(std::istream& stream, uint16_t& word) {
   return stream.gcount() == 2;
 }
 
-// The line of ply i into `line` (192 bytes are enough); returns its length. Written by hand rather than
+// The position file's lines follow one another a move apart, so most ranks' texts are the same as before.
+FenFieldWriter DbFen;
+
+constexpr uint32_t EightDigits = 100'000'000;
+constexpr std::array<char, 200> DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Exactly eight digits, leading zeros included, of a value below 10^8.
+char* WriteEightDigits(char* out, uint32_t value) {
+  for (int at = 6; at >= 0; at -= 2) {
+    std::memcpy(out + at, &DigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+  }
+  return out + 8;
+}
+
+// A signed 64-bit value in decimal. Cut into pieces of eight digits, so the divisions work on 32-bit values
+// side by side instead of one long chain of 64-bit ones: the key's text took half of a line's formatting.
+char* WriteKeyText(char* out, int64_t value) {
+  uint64_t magnitude = static_cast<uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  if (magnitude < EightDigits) return std::to_chars(out, out + 8, static_cast<uint32_t>(magnitude)).ptr;
+  const uint64_t high = magnitude / EightDigits;
+  const auto low = static_cast<uint32_t>(magnitude % EightDigits);
+  if (high < EightDigits) {
+    out = std::to_chars(out, out + 8, static_cast<uint32_t>(high)).ptr;
+  } else {
+    out = std::to_chars(out, out + 4, static_cast<uint32_t>(high / EightDigits)).ptr;
+    out = WriteEightDigits(out, static_cast<uint32_t>(high % EightDigits));
+  }
+  return WriteEightDigits(out, low);
+}
+
+constexpr int DbLineSize = 192;  // room for the longest position-file line
+
+// One game's position-file lines, gathered before they are written.
+char DbLines[MaxGamePlies * DbLineSize];
+
+// The line of ply i into `line` (DbLineSize bytes are enough); returns its length. Written by hand rather than
 // through printf, which took a fifth of the time of a position-file conversion.
-int FormatDbLine(GameRecord& record, char* line, int i) {
+int FormatDbLine(const GameRecord& record, char* line, int i) {
   char* out = std::to_chars(line, line + 8, i).ptr;
   *out++ = '\t';
   *out++ = record.resultLetter;
   *out++ = '\t';
-  PositionToFen(out);
-  for (; *out; ++out) {
-    if (*out == ' ') *out = '\t';
-  }
+  out = DbFen.Write(out, '\t');
   *out++ = '\t';
-  MoveToText(record.token, record.moves[i - 1]);
-  for (const char* c = record.token; *c; ++c) *out++ = *c;
+  out = MoveToText(out, record.moves[i - 1]);
   *out++ = '\t';
-  out = std::to_chars(out, out + 24, static_cast<int64_t>(PositionKey)).ptr;
+  out = WriteKeyText(out, static_cast<int64_t>(PositionKey));
   *out++ = '\n';
   return static_cast<int>(out - line);
 }
@@ -131,12 +175,14 @@ bool ReadGameRecord(GameRecord& record, std::istream& stream, bool* cutOff) {
   int count = PlyCount(record.header);
   if (count > MaxGamePlies) throw GameFileError{"WRONG LENGTH"};
   SetResult(record, code);
-  for (int i = 0; i < count; ++i) {
-    if (!ReadWord(stream, record.moves[i])) {
-      if (cutOff) *cutOff = true;
-      return false;
-    }
+  // The moves in one read: word by word, the stream's own bookkeeping cost more than the moves.
+  unsigned char bytes[2 * MaxGamePlies];
+  stream.read(reinterpret_cast<char*>(bytes), 2 * count);
+  if (stream.gcount() != 2 * count) {
+    if (cutOff) *cutOff = true;
+    return false;
   }
+  for (int i = 0; i < count; ++i) record.moves[i] = static_cast<Move>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   return true;
 }
 
@@ -232,7 +278,7 @@ void WritePgnGame(const GameRecord& record, std::ostream& stream) {
 }
 
 void WriteDbLine(GameRecord& record, std::ostream& stream, int i) {
-  char line[192];
+  char line[DbLineSize];
   stream.write(line, FormatDbLine(record, line, i));
 }
 
@@ -241,18 +287,17 @@ void WriteDbGame(GameRecord& record, std::ostream& stream, int limit) {
   int count = std::min(PlyCount(record.header), limit);
   // The game's lines go out together, and only when every move could be played: a damaged record must
   // neither corrupt the position nor leave half a game in the file.
-  std::string lines;
-  char line[192];
+  char* end = DbLines;
   int made = 0;
   ReplayStep step = ReplayStep::Played;
   while (made < count && step == ReplayStep::Played) {
-    lines.append(line, static_cast<size_t>(FormatDbLine(record, line, made + 1)));
+    end += FormatDbLine(record, end, made + 1);
     step = ReplayMove(record.moves[made], made);
     if (step != ReplayStep::NotGenerated) ++made;
   }
   TakeBackReplay(record.moves, made);
   if (step != ReplayStep::Played) throw GameFileError{"WRONG MOVE"};
-  stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  stream.write(DbLines, end - DbLines);
 }
 
 }  // namespace zelkor

@@ -16,23 +16,36 @@ constexpr size_t StreamBufferSize = 1 << 16;
 constexpr int TagLineSize = 511;  // at most 510 characters of a tag line are kept
 constexpr int WordSize = 10;
 constexpr size_t MaxTagLookahead = 256;  // a longer indentation or tag name is not taken for a tag pair
+constexpr size_t LogBatchBytes = 1 << 16;  // held log text of a PgnLogBatch written at once
 
-constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool EndsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '('; }
 
 // What the reader writes to the log for one game; it goes out as one line (its own line ends inside) when the
-// game has been read, so a long collection costs one flush per game instead of one per word.
+// game has been read, so a long collection costs one flush per game instead of one per word. While a
+// PgnLogBatch exists, the games' lines are held and written together.
 struct GameLog {
   std::string text;
   int depth = 0;  // nested users: the tag reader inside the game reader
+  bool batched = false;
 
   void Enter() { ++depth; }
   void Leave() {
-    if (--depth == 0) {
+    if (--depth != 0) return;
+    if (!batched) {
       LogText(text);
       text.clear();
+      return;
     }
+    text += '\n';
+    if (text.size() >= LogBatchBytes) Flush();
+  }
+  // Writes the held lines; LogText adds the last line feed itself.
+  void Flush() {
+    if (text.empty()) return;
+    text.pop_back();
+    LogText(text);
+    text.clear();
   }
   GameLog& operator<<(std::string_view piece) {
     text += piece;
@@ -150,6 +163,15 @@ void ReportMove(const GameRecord& record, int ply) { std::printf("move: %s, plyN
 
 }  // namespace
 
+PgnLogBatch::PgnLogBatch() { PgnLog.batched = true; }
+
+PgnLogBatch::~PgnLogBatch() {
+  Flush();
+  PgnLog.batched = false;
+}
+
+void PgnLogBatch::Flush() { PgnLog.Flush(); }
+
 PgnStream::PgnStream(InputFile& file) : file_(&file), buffer_(new char[StreamBufferSize]) {
   data_ = buffer_.get();
   if (Fill(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
@@ -174,7 +196,7 @@ bool PgnStream::Fill(size_t count) {
   return true;
 }
 
-void PgnStream::SkipWhiteSpace() {
+void PgnStream::SkipMoreWhiteSpace() {
   for (;;) {
     while (pos_ < end_ && IsWhiteSpace(data_[pos_])) ++pos_;
     if (pos_ < end_) return;

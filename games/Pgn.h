@@ -28,11 +28,17 @@ class PgnStream {
     return pos_ + offset < end_ || Fill(offset + 1) ? static_cast<unsigned char>(data_[pos_ + offset]) : -1;
   }
   void Unget() { --pos_; }  // only right after a Get
-  void SkipWhiteSpace();
+  // Mostly there is no white space or a single blank: that much is looked at here without a call.
+  void SkipWhiteSpace() {
+    if (pos_ < end_ && data_[pos_] == ' ') ++pos_;
+    if (pos_ >= end_ || IsWhiteSpace(data_[pos_])) SkipMoreWhiteSpace();
+  }
+  static constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   bool Good() const { return !ended_; }
 
  private:
   bool Fill(size_t count);
+  void SkipMoreWhiteSpace();
   int Ended() {
     ended_ = true;
     return -1;
@@ -62,5 +68,17 @@ Move ReadSanToken(GameRecord& record, PgnStream& stream);
 
 // Skips white space and comments between games, so that only a game's tag section comes next.
 void SkipBetweenGames(PgnStream& stream);
+
+// While one exists, the reader's log lines are held and written some 64 KB at a time instead of with a write
+// per game, which took a tenth of a conversion's time; the log's bytes are the same. Flush before writing
+// any other log line; the end of the scope flushes too.
+class PgnLogBatch {
+ public:
+  PgnLogBatch();
+  PgnLogBatch(const PgnLogBatch&) = delete;
+  PgnLogBatch& operator=(const PgnLogBatch&) = delete;
+  ~PgnLogBatch();
+  void Flush();
+};
 
 }  // namespace zelkor

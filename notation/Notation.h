@@ -32,6 +32,19 @@ Move ParseBoardMove(const char* text);
 // The first four FEN fields of the working position; the buffer holds at least 82 characters.
 void PositionToFen(char* buffer);
 
+// The same four fields for a long run of positions a move or two apart (the position file), with a chosen
+// separator between the fields and no NUL: each rank's text is kept and rebuilt only when its squares have
+// changed, which a move does to one or two ranks. Returns the end; the buffer holds 88 characters.
+class FenFieldWriter {
+ public:
+  char* Write(char* out, char separator);
+
+ private:
+  uint64_t rankSquares_[8] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};  // as last written
+  char rankText_[8][16] = {};  // at most 8 characters, and room for the writer's one beyond
+  uint8_t rankLength_[8] = {};
+};
+
 // A move in SAN (or coordinates) for the working position; 0 when unreadable, impossible or ambiguous.
 Move ParseSan(const char* word);
 Move ResolveSanMove(const char* text, Square to, Bitboard mask);

@@ -32,16 +32,43 @@ bool IsWord(const char* san, char first, char second, char third = '\0') {
 bool IsShortCastlingWord(const char* san) { return IsWord(san, 'O', 'O') || IsWord(san, '0', '0'); }
 bool IsLongCastlingWord(const char* san) { return IsWord(san, 'O', 'O', 'O') || IsWord(san, '0', '0', '0'); }
 
+// Whether no piece stands between two squares of one rank, file or diagonal.
+bool LineIsClear(int from, int to) {
+  const int fileStep = (FileOf(to) > FileOf(from)) - (FileOf(to) < FileOf(from));
+  const int rowStep = (RowOf(to) > RowOf(from)) - (RowOf(to) < RowOf(from));
+  const int step = 8 * rowStep + fileStep;
+  for (int s = from + step; s != to; s += step) {
+    if (Board[s] != Empty) return false;
+  }
+  return true;
+}
+
+// The sliders among `onLines` (those on the empty board's lines through `to`) that attack `to`. Mostly there
+// is at most one, and the squares between settle it: the large attack tables' cache misses were the greater
+// part of a collection's SAN reading.
+template <typename Attacks>
+Bitboard SlidersAttacking(Bitboard onLines, int to, Attacks attacks) {
+  if ((onLines & (onLines - 1)) != 0) return onLines & attacks();
+  return onLines != 0 && LineIsClear(SquareOfLowestBit(onLines), to) ? onLines : 0;
+}
+
 template <Colour Us>
 Move Resolve(char letter, Square to, Bitboard mask) {
   MoveKind kind = Board[to] != Empty ? KindCapture : KindQuiet;
   Bitboard candidates = 0;
   switch (letter) {
     case 'N': candidates = KnightAttacks[to] & PieceSet[KnightOf(Us)] & mask; break;
-    case 'B': candidates = DiagonalAttacks(to) & PieceSet[BishopOf(Us)] & mask; break;
-    case 'R': candidates = StraightAttacks(to) & PieceSet[RookOf(Us)] & mask; break;
+    case 'B':
+      candidates = SlidersAttacking(BishopReach[to] & PieceSet[BishopOf(Us)] & mask, to,
+                                    [to] { return DiagonalAttacks(to); });
+      break;
+    case 'R':
+      candidates = SlidersAttacking(RookReach[to] & PieceSet[RookOf(Us)] & mask, to,
+                                    [to] { return StraightAttacks(to); });
+      break;
     case 'Q':
-      candidates = (DiagonalAttacks(to) | StraightAttacks(to)) & PieceSet[QueenOf(Us)] & mask;
+      candidates = SlidersAttacking(QueenReach[to] & PieceSet[QueenOf(Us)] & mask, to,
+                                    [to] { return DiagonalAttacks(to) | StraightAttacks(to); });
       break;
     case 'K':
       // Whether the king reaches the square is left to the caller's check against the generated moves.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace zelkor {
 
@@ -16,8 +16,17 @@ static_assert(BytesPerBucketIndex * TableBuckets == 9'437'184);
 
 namespace {
 
-// Both halves in one block: the black half's buckets, then the white half's.
-std::unique_ptr<TableEntry[]> table(new TableEntry[2 * TableBuckets * TableWays]());
+// Both halves in one block: the black half's buckets, then the white half's. Taken from calloc, whose fresh
+// pages are zero without being written, so a process that never searches (the conversion tools) does not
+// pay for touching every page at start-up.
+struct FreeTable {
+  void operator()(TableEntry* entries) const { std::free(entries); }
+};
+using TableBlock = std::unique_ptr<TableEntry[], FreeTable>;
+TableEntry* ZeroedEntries(std::size_t buckets) {
+  return static_cast<TableEntry*>(std::calloc(2 * buckets * TableWays, sizeof(TableEntry)));
+}
+TableBlock table(ZeroedEntries(TableBuckets));
 uint32_t bucketCount = TableBuckets;
 uint32_t indexMask = TableBuckets - 1;
 // Key bits 17-31 as they sit in word 0; bit 16 is stored but implied by the bucket index.
@@ -58,7 +67,7 @@ uint32_t TableBucketsForBytes(uint64_t bytes) {
 bool ResizeTranspositionTable(uint32_t buckets) {
   buckets = std::clamp(std::bit_floor(std::max(buckets, 1u)), LeastTableBuckets, MostTableBuckets);
   if (buckets != bucketCount) {
-    TableEntry* fresh = new (std::nothrow) TableEntry[std::size_t{2} * buckets * TableWays];
+    TableEntry* fresh = ZeroedEntries(buckets);
     if (fresh == nullptr) return false;
     table.reset(fresh);
     bucketCount = buckets;

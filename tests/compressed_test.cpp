@@ -152,12 +152,15 @@ std::string RunTool(const std::string& arguments, bool oneThread) {
 // Converts the collection to a game file and on to a compressed position file (and a plain one when asked),
 // with the helper threads and in one thread: every printed text and every file must be the same. Both runs
 // feed the compressor the same blocks, so even the compressed bytes agree.
-void ExpectOneThreadGivesTheSame(const std::string& pgn, bool plainPositions) {
+// Returns what the run with the helper threads printed and logged.
+std::string ExpectOneThreadGivesTheSame(const std::string& pgn, bool plainPositions) {
   std::string printed[2];
   for (bool oneThread : {false, true}) {
     std::string name = oneThread ? "one" : "two";
     for (const char* ending : {".game", ".pos", ".pos.zst"}) std::filesystem::remove(name + ending);
+    // Each run starts the log afresh: what the reader logged for every game is part of what must agree.
     printed[oneThread] = RunTool("pgn2game " + pgn + " " + name + ".game", oneThread);
+    printed[oneThread] += ReadFile("Zelkor.log");
     printed[oneThread] += RunTool("game2pos " + name + ".game " + name + ".pos.zst", oneThread);
     if (plainPositions) printed[oneThread] += RunTool("game2pos " + name + ".game " + name + ".pos", oneThread);
   }
@@ -169,6 +172,7 @@ void ExpectOneThreadGivesTheSame(const std::string& pgn, bool plainPositions) {
     EXPECT_EQ(ReadFile("one.pos"), ReadFile("two.pos"));
     EXPECT_EQ(Through("zstd -q -dc", "two.pos.zst"), ReadFile("one.pos"));
   }
+  return printed[0];
 }
 
 }  // namespace
@@ -178,7 +182,8 @@ void ExpectOneThreadGivesTheSame(const std::string& pgn, bool plainPositions) {
 TEST_F(Compressed, OneThreadGivesTheSameOnRealGames) {
   std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
   WriteFile("twice.pgn", games + "\n" + games);
-  ExpectOneThreadGivesTheSame("twice.pgn", true);
+  EXPECT_NE(ExpectOneThreadGivesTheSame("twice.pgn", true).find("[Result \"1-0\"]\n[WhiteElo \"1639\"]"), std::string::npos)
+      << "the reader's log lines are missing";
   std::string packed = Through("zstd -q -c", "twice.pgn");
   WriteFile("cut.pgn.zst", packed.substr(0, packed.size() * 2 / 3));
   ExpectOneThreadGivesTheSame("cut.pgn.zst", true);

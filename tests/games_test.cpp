@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,34 @@ TEST_F(GameFiles, PositionLineOfTheExampleGame) {
   WriteDbLine(record, out, 1);
   EXPECT_EQ(out.str(), "1\tW\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\tw\tKQkq\t-\te2e4\t" +
                            std::to_string(static_cast<int64_t>(PositionKey)) + "\n");
+}
+
+// The key's text is written by hand: every digit count, both signs and both ends of the range must read
+// as the standard conversion writes them.
+TEST_F(GameFiles, PositionLineKeysReadAsSigned64BitDecimals) {
+  const HashKey start = PositionKey;
+  const int64_t keys[] = {0,
+                          7,
+                          -7,
+                          99'999'999,
+                          100'000'000,
+                          -100'000'000,
+                          1'234'567'890'123'456,
+                          9'999'999'999'999'999,
+                          10'000'000'000'000'000,
+                          -10'000'000'000'000'001,
+                          std::numeric_limits<int64_t>::max(),
+                          std::numeric_limits<int64_t>::min(),
+                          static_cast<int64_t>(start)};
+  GameRecord record = Record(0x8002, {E2E4, E7E5});
+  for (int64_t key : keys) {
+    PositionKey = static_cast<HashKey>(key);
+    std::ostringstream out;
+    WriteDbLine(record, out, 1);
+    const std::string line = out.str();
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1), std::to_string(key) + "\n");
+  }
+  PositionKey = start;
 }
 
 TEST_F(GameFiles, PositionLinesFollowTheGameAndLeaveTheStartPosition) {

@@ -1,6 +1,7 @@
 // Coordinate move text, the FEN writer and the SAN reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -305,6 +306,26 @@ TEST_F(NotationTest, FenAfterADoubleStepShowsTheSkippedSquare) {
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
 }
 
+// One writer across a run of unrelated positions, forwards and back, so that its kept rank texts are stale
+// every time: each result must still be PositionToFen's text with the separator in place of the spaces.
+TEST_F(NotationTest, FenFieldWriterAgreesWithTheFenWriterAcrossPositions) {
+  std::vector<std::string> setups = PerftPositions();
+  for (const FenCase& c : FenCases) setups.push_back(c.setup);
+  std::vector<std::string> run(setups.begin(), setups.end());
+  run.insert(run.end(), setups.rbegin(), setups.rend());
+  FenFieldWriter writer;
+  for (const std::string& setup : run) {
+    Setup(setup);
+    std::string expected = Fen();
+    std::replace(expected.begin(), expected.end(), ' ', '\t');
+    char buffer[120];
+    std::memset(buffer, 0x7F, sizeof buffer);
+    const char* end = writer.Write(buffer, '\t');
+    ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), expected) << setup;
+    for (size_t i = 88; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0x7F) << "wrote past 88 characters";
+  }
+}
+
 // ---- SAN reader ----
 
 struct SanCase {
@@ -352,6 +373,20 @@ const SanCase SanCases[] = {
     {TwoQueens, "Qd4", 0},
     {TwoQueens, "Qad4", Code("a4d4", KindQuiet)},
     {TwoQueens, "Q1d4", Code("d1d4", KindQuiet)},
+    // A lone slider on a line through the square moves only when nothing stands between, in every direction.
+    {Start, "Ra3", 0},
+    {Start, "Qd3", 0},
+    {Start, "Qh5", 0},
+    {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", "Qh5", Code("d1h5", KindQuiet)},
+    {AfterE4, "Ra6", 0},
+    {"4k3/8/8/8/8/8/8/R3K3 w - -", "Rd1", Code("a1d1", KindQuiet)},
+    {"4k3/8/8/8/8/8/8/R3K3 w - -", "Rf1", 0},
+    {"4k3/8/8/8/8/8/6b1/4K3 b - -", "Bb7", Code("g2b7", KindQuiet)},
+    {"4k3/8/8/8/8/5P2/6b1/4K3 b - -", "Bb7", 0},
+    {"4k3/8/8/8/8/5P2/6b1/4K3 b - -", "Bxf3", Code("g2f3", KindCapture)},
+    {"3qk3/8/8/8/8/8/8/4K3 b - -", "Qa5", Code("d8a5", KindQuiet)},
+    {"3qk3/8/8/8/8/8/8/4K3 b - -", "Qd1", Code("d8d1", KindQuiet)},
+    {"3qk3/8/8/3P4/8/8/8/4K3 b - -", "Qd1", 0},
     // Of two rooks that reach e1 the pinned one is not a candidate.
     {PinnedRook, "Re1", Code("a1e1", KindQuiet)},
     {PinnedRook, "Rxe1+", Code("a1e1", KindQuiet)},

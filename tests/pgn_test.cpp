@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,44 @@ TEST_F(PgnReader, LogsTagsMovetextAndRejections) {
   EXPECT_NE(log.find("[Result \"1-0\"]\n\n1.e4 e5 1-0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("1.Ze4ERROR\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" {NOMOVES}\n"), std::string::npos) << log;
+}
+
+namespace {
+
+// Reads every game of the text (a skipped game, an error) with the log under the given name; returns the log.
+std::string LogOfReading(std::string_view text, const char* logName, bool batched) {
+  ReopenLog(logName);
+  {
+    std::optional<PgnLogBatch> batch;
+    if (batched) batch.emplace();
+    GameRecord record{};
+    PgnStream stream(text);
+    ::testing::internal::CaptureStdout();
+    try {
+      for (SkipBetweenGames(stream); stream.Good(); SkipBetweenGames(stream)) ReadPgnGame(record, stream);
+    } catch (const GameFileError&) {
+      if (batch) batch->Flush();
+      LogText("after the error");
+    }
+    ::testing::internal::GetCapturedStdout();
+  }
+  ReopenLog("Zelkor.log");
+  return zelkor::testing::ReadFile(logName);
+}
+
+}  // namespace
+
+// Held log lines go out in pieces of some 64 KB: the log must hold the same bytes as with a write per game,
+// across several pieces, with a rejected game, and with a line written after an error.
+TEST_F(PgnReader, BatchedLogHasTheSameBytes) {
+  std::string games = zelkor::testing::ReadFile(ZELKOR_TEST_DATA "/games.pgn");
+  std::string text = games + "\n[Result \"1-0\"]\n1. Ze4 1-0\n\n" + games + "\n" + games +
+                     "\n[Result \"1-0\"]\n1. e4 e5 2. Ke3 1-0\n";
+  std::string plain = LogOfReading(text, "plain.log", false);
+  EXPECT_GT(plain.size(), 3u << 16);
+  EXPECT_NE(plain.find("1.Ze4ERROR\n"), std::string::npos);
+  EXPECT_TRUE(plain.ends_with("Ke3MOVE NOT LEGAL 1\nafter the error\n")) << plain.substr(plain.size() - 200);
+  EXPECT_EQ(LogOfReading(text, "batched.log", true), plain);
 }
 
 // A comment or variation left open must not swallow the games after it: a tag pair at the start of a line
