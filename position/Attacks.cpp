@@ -42,8 +42,29 @@ bool KingAttackedAs(Move move) {
          (SquareBit(KingSquare[Them]) & path.enemyKingSquares) != 0;
 }
 
+// Rook and bishop moves from square s on the occupancy without the piece on `removed`.
+Bitboard StraightAttacksWithout(int s, int removed) {
+  return RankAttacksFrom(s, Occupied ^ SquareMask[removed]) |
+         FileAttacksFrom(s, OccupiedByFile ^ SquareMaskByFile[removed]);
+}
+Bitboard DiagonalAttacksWithout(int s, int removed) {
+  return DiagA1H8AttacksFrom(s, OccupiedDiagA1H8 ^ SquareMaskDiagA1H8[removed]) |
+         DiagA8H1AttacksFrom(s, OccupiedDiagA8H1 ^ SquareMaskDiagA8H1[removed]);
+}
+
 // Sliders on a line with the king see more once a piece of ours between them leaves its square; with that
-// piece taken off the occupancy, an enemy slider newly in sight pins it.
+// piece taken off the occupancy, an enemy slider newly in sight pins it. `seen`: the king's lines on the
+// board; `through(s)`: the same lines without the piece on s.
+template <typename Through>
+Bitboard PinnedOnLines(Bitboard seen, Bitboard own, Bitboard sliders, Through through) {
+  Bitboard pinned = 0;
+  for (Bitboard b = seen & own; b; b &= b - 1) {
+    const int s = SquareOfLowestBit(b);
+    if (through(s) & ~seen & sliders) pinned |= SquareMask[s];
+  }
+  return pinned;
+}
+
 template <Colour Us>
 Bitboard PinnedPiecesAs() {
   constexpr Colour Them = Us ^ 1;
@@ -52,22 +73,12 @@ Bitboard PinnedPiecesAs() {
   const Bitboard diagonal = PieceSet[BishopOf(Them)] | PieceSet[QueenOf(Them)];
   Bitboard pinned = 0;
   if (RookReach[king] & straight) {
-    const Bitboard seen = StraightAttacks(king);
-    for (Bitboard b = seen & ColourSet[Us]; b; b &= b - 1) {
-      const int s = SquareOfLowestBit(b);
-      const Bitboard beyond = RankAttacksFrom(king, Occupied ^ SquareMask[s]) |
-                              FileAttacksFrom(king, OccupiedByFile ^ SquareMaskByFile[s]);
-      if (beyond & ~seen & straight) pinned |= SquareMask[s];
-    }
+    pinned |= PinnedOnLines(StraightAttacks(king), ColourSet[Us], straight,
+                            [king](int s) { return StraightAttacksWithout(king, s); });
   }
   if (BishopReach[king] & diagonal) {
-    const Bitboard seen = DiagonalAttacks(king);
-    for (Bitboard b = seen & ColourSet[Us]; b; b &= b - 1) {
-      const int s = SquareOfLowestBit(b);
-      const Bitboard beyond = DiagA1H8AttacksFrom(king, OccupiedDiagA1H8 ^ SquareMaskDiagA1H8[s]) |
-                              DiagA8H1AttacksFrom(king, OccupiedDiagA8H1 ^ SquareMaskDiagA8H1[s]);
-      if (beyond & ~seen & diagonal) pinned |= SquareMask[s];
-    }
+    pinned |= PinnedOnLines(DiagonalAttacks(king), ColourSet[Us], diagonal,
+                            [king](int s) { return DiagonalAttacksWithout(king, s); });
   }
   return pinned;
 }
@@ -82,14 +93,8 @@ bool KingStepSafeAs(int to) {
   if (KingAttacks[to] & SquareMask[KingSquare[Them]]) return false;
   const Bitboard straight = PieceSet[RookOf(Them)] | PieceSet[QueenOf(Them)];
   const Bitboard diagonal = PieceSet[BishopOf(Them)] | PieceSet[QueenOf(Them)];
-  if ((RookReach[to] & straight) && ((RankAttacksFrom(to, Occupied ^ SquareMask[king]) |
-                                      FileAttacksFrom(to, OccupiedByFile ^ SquareMaskByFile[king])) &
-                                     straight))
-    return false;
-  return !((BishopReach[to] & diagonal) &&
-           ((DiagA1H8AttacksFrom(to, OccupiedDiagA1H8 ^ SquareMaskDiagA1H8[king]) |
-             DiagA8H1AttacksFrom(to, OccupiedDiagA8H1 ^ SquareMaskDiagA8H1[king])) &
-            diagonal));
+  if ((RookReach[to] & straight) && (StraightAttacksWithout(to, king) & straight)) return false;
+  return !((BishopReach[to] & diagonal) && (DiagonalAttacksWithout(to, king) & diagonal));
 }
 
 template <Colour Us>
