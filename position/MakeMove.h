@@ -4,6 +4,7 @@
 
 #include "position/Attacks.h"
 #include "position/Position.h"
+#include "position/Tables.h"
 
 namespace zelkor {
 
@@ -13,6 +14,20 @@ void MakeMove(Move move, UndoRecord& undo);
 
 // Takes back the same move; SavePositionSnapshot(undo) must have run before the make.
 void UnmakeMove(Move move, UndoRecord& undo);
+
+// The key after `move` as the moving piece, its victim and the cleared en-passant square tell it: exact for
+// most moves, not for castling, promotions, en passant and moves that change castling rights or allow en
+// passant. Cheap enough to fetch the next position's table entry before the move is made.
+inline HashKey ProbableKeyAfter(Move move) {
+  const Square from = FromSquare(move);
+  const Square to = ToSquare(move);
+  const PieceCode mover = Board[from];
+  const PieceCode victim = Board[to];
+  HashKey key = PositionKey ^ ZobristTable[mover][from] ^ ZobristTable[mover][to];
+  if (victim != Empty) key ^= ZobristTable[victim][to];
+  if (EnPassantSquare != 0) key ^= ZobristTable[Empty][EnPassantSquare];
+  return key;
+}
 
 void MakeNullMove(UndoRecord& undo);
 void UnmakeNullMove(UndoRecord& undo);

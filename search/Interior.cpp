@@ -65,6 +65,9 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   PlyFrame& child = *(&frame + 1);
   const int childDepth = depth + extension - 1;
   const bool toQuiescence = depth + extension <= 1 || ply >= LastInteriorParentPly;
+  // The children of the last interior ply are many and cheap, so all their buckets are fetched at once;
+  // deeper children each get theirs as they are picked.
+  if (toQuiescence) PrefetchChildren(first, frame.MoveListEnd);
   int best = NoScore;
   Move bestMove = 0;
   uint32_t bound = BoundUpper;
@@ -72,6 +75,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   for (frame.MoveCursor = first; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
     PickNextMove(frame, historyMode);
     const Move move = frame.MoveCursor->Move;
+    if (!toQuiescence) PrefetchBucket(side ^ 1, ProbableKeyAfter(move));
     ++SearchControl.nodeCount;
     MakeMove(move, frame);
     if (KingAttacked(move, side)) {

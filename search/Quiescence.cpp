@@ -54,6 +54,7 @@ int Quiescence(int depth, int ply, int alpha, int beta) {
     }
     frame.MoveListEnd = GenerateCaptures[side](first);
   }
+  PrefetchChildren(first, frame.MoveListEnd);
   SavePositionSnapshot(frame);
   RaiseTableAndKillers(first, frame.MoveListEnd, frame);
 

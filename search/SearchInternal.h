@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "position/MakeMove.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 
@@ -19,6 +20,13 @@ inline bool StopHonoured() {
 
 // A node's list starts where its parent's ends; the root's parent is the pondering frame.
 inline MoveEntry* ListStart(const PlyFrame& frame) { return (&frame - 1)->MoveListEnd; }
+
+// Fetches the table buckets of the positions after the listed moves, so that their probes find them in the
+// cache.
+inline void PrefetchChildren(const MoveEntry* first, const MoveEntry* end) {
+  const Colour child = SideToMove ^ 1;
+  for (const MoveEntry* e = first; e < end; ++e) PrefetchBucket(child, ProbableKeyAfter(e->Move));
+}
 
 // Probes the table for the current position and records the entry's move and depth in the frame (no move
 // and depth 0 when nothing matches).

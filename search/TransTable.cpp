@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+
+#include "platform/Memory.h"
 
 namespace zelkor {
 
@@ -16,23 +19,27 @@ static_assert(BytesPerBucketIndex * TableBuckets == 9'437'184);
 
 namespace {
 
-// Both halves in one block: the black half's buckets, then the white half's. Taken from calloc, whose fresh
-// pages are zero without being written, so a process that never searches (the conversion tools) does not
-// pay for touching every page at start-up.
+// Both halves in one block: the black half's buckets, then the white half's. A fresh block reads as zero
+// without being written, so a process that never searches (the conversion tools) does not pay for touching
+// every page at start-up.
+std::size_t TableBytes(std::size_t buckets) { return 2 * buckets * TableWays * sizeof(TableEntry); }
 struct FreeTable {
-  void operator()(TableEntry* entries) const { std::free(entries); }
+  std::size_t bytes;
+  void operator()(TableEntry* entries) const { FreeZeroedBlock(entries, bytes); }
 };
 using TableBlock = std::unique_ptr<TableEntry[], FreeTable>;
-TableEntry* ZeroedEntries(std::size_t buckets) {
-  return static_cast<TableEntry*>(std::calloc(2 * buckets * TableWays, sizeof(TableEntry)));
+TableBlock ZeroedTable(std::size_t buckets) {
+  const std::size_t bytes = TableBytes(buckets);
+  return TableBlock(static_cast<TableEntry*>(AllocateZeroedBlock(bytes)), FreeTable{bytes});
 }
-TableBlock table(ZeroedEntries(TableBuckets));
+TableBlock table = ZeroedTable(TableBuckets);
 uint32_t bucketCount = TableBuckets;
 uint32_t indexMask = TableBuckets - 1;
 // Key bits 17-31 as they sit in word 0; bit 16 is stored but implied by the bucket index.
 constexpr uint32_t CheckedKeyLow = 0xFFFE0000;
 constexpr uint32_t StoredKeyLow = 0xFFFF0000;
 constexpr uint32_t GenerationBits = 0x1FF << 9;
+constexpr std::uintptr_t CacheLineMask = 63;
 
 TableEntry* BucketOf(Colour side, HashKey key) { return TableBucket(side, static_cast<uint32_t>(key & indexMask)); }
 
@@ -67,9 +74,9 @@ uint32_t TableBucketsForBytes(uint64_t bytes) {
 bool ResizeTranspositionTable(uint32_t buckets) {
   buckets = std::clamp(std::bit_floor(std::max(buckets, 1u)), LeastTableBuckets, MostTableBuckets);
   if (buckets != bucketCount) {
-    TableEntry* fresh = ZeroedEntries(buckets);
+    TableBlock fresh = ZeroedTable(buckets);
     if (fresh == nullptr) return false;
-    table.reset(fresh);
+    table = std::move(fresh);
     bucketCount = buckets;
     indexMask = buckets - 1;
   }
@@ -78,7 +85,7 @@ bool ResizeTranspositionTable(uint32_t buckets) {
 }
 
 void ClearTranspositionTable() {
-  std::memset(table.get(), 0, std::size_t{2} * bucketCount * TableWays * sizeof(TableEntry));
+  std::memset(table.get(), 0, TableBytes(bucketCount));
 }
 
 const TableEntry* ProbeTable(Colour side, HashKey key) {
@@ -87,6 +94,16 @@ const TableEntry* ProbeTable(Colour side, HashKey key) {
     if (Matches(bucket[way], key)) return &bucket[way];
   }
   return nullptr;
+}
+
+void PrefetchBucket(Colour side, HashKey key) {
+  const auto* first = reinterpret_cast<const char*>(BucketOf(side, key));
+  const char* last = first + TableWays * sizeof(TableEntry) - 1;
+  __builtin_prefetch(first);
+  // A bucket may cross into the next cache line.
+  if (((reinterpret_cast<std::uintptr_t>(first) ^ reinterpret_cast<std::uintptr_t>(last)) & ~CacheLineMask) != 0) {
+    __builtin_prefetch(last);
+  }
 }
 
 void StoreEntry(Colour side, HashKey key, Move move, int depth, uint32_t bound, int score) {

@@ -53,6 +53,9 @@ bool ResizeTranspositionTable(uint32_t buckets);
 
 void ClearTranspositionTable();
 const TableEntry* ProbeTable(Colour side, HashKey key);
+// Starts loading the bucket of `key` into the cache for a probe soon after; a table read at random mostly
+// misses the cache, and the search has other work to do meanwhile.
+void PrefetchBucket(Colour side, HashKey key);
 void StoreEntry(Colour side, HashKey key, Move move, int depth, uint32_t bound, int score);
 void StoreBookMove(Colour side, HashKey key, Move move);
 inline bool IsBookEntry(const TableEntry& entry) { return entry.generation() == 0; }

@@ -360,6 +360,36 @@ TEST_F(MakeUnmake, RandomGamesKeepEveryRepresentationInStep) {
   EXPECT_GT(plies, 2000);
 }
 
+// The search fetches table buckets by the key a move probably leads to: it must be the real key for every
+// plain move and capture that leaves the castling rights and the en-passant square alone.
+TEST_F(MakeUnmake, ProbableKeyIsTheRealKeyOfPlainMoves) {
+  std::mt19937 random(77);
+  int checked = 0;
+  for (const std::string& text : TablePositions()) {
+    ASSERT_TRUE(SetupBoard(text.c_str()));
+    for (int ply = 0; ply < 60; ++ply) {
+      const std::vector<Move> moves = SimpleLegalMoves();
+      if (moves.empty()) break;
+      UndoRecord undo{};
+      SavePositionSnapshot(undo);
+      for (Move move : moves) {
+        const HashKey probable = ProbableKeyAfter(move);
+        const uint16_t rights = CastlingRights;
+        MakeMove(move, undo);
+        const MoveKind kind = KindOf(move);
+        if ((kind == KindQuiet || kind == KindCapture) && rights == CastlingRights && EnPassantSquare == 0) {
+          ASSERT_EQ(probable, PositionKey) << text << " " << zelkor::testing::MoveText(move);
+          ++checked;
+        }
+        UnmakeMove(move, undo);
+      }
+      UndoRecord gameUndo{};
+      MakeMove(moves[random() % moves.size()], gameUndo);
+    }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
 // ---- A game longer than the history stack ----
 
 // Room the engine's deepest search line needs above the game's entry.

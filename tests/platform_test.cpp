@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 
 using namespace zelkor;
 
@@ -75,4 +78,17 @@ TEST(Log, LinesFromTwoThreadsStayWhole) {
     EXPECT_NE(line.find(" of 500"), std::string::npos) << line;
   }
   EXPECT_EQ(count, 1000);
+}
+
+// The hash tables rely on fresh blocks reading as zero, of any size, and on every byte being theirs.
+TEST(ZeroedBlock, ReadsAsZeroAndHoldsWhatIsWritten) {
+  for (const std::size_t bytes : {std::size_t{1}, std::size_t{4096}, std::size_t{3} << 20, (std::size_t{9} << 20) + 12}) {
+    auto* block = static_cast<unsigned char*>(AllocateZeroedBlock(bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(std::count(block, block + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << bytes;
+    std::fill(block, block + bytes, 0xA5);
+    EXPECT_EQ(block[0], 0xA5);
+    EXPECT_EQ(block[bytes - 1], 0xA5);
+    FreeZeroedBlock(block, bytes);
+  }
 }
