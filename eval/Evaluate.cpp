@@ -158,6 +158,8 @@ int ExposureCounter() {
 struct PieceScore {
   int score;        // material, square values and piece terms, from Us's point of view
   unsigned attack;  // attacker weight near the enemy king; a byte
+  int minors;       // knights and bishops, counted by the loops instead of bit counts
+  int majors;       // rooks and queens
 };
 
 template <Colour Us>
@@ -169,12 +171,15 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const Bitboard enemyPawns = PieceSet[PawnOf(Them)];
   int score = 0;
   unsigned attack = 0;
+  int minors = 0;
+  int majors = 0;
 
   const int16_t* knightTable = KnightTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[KnightOf(Us)]; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
     score += KnightCentipawns + pawnCount + knightTable[Relative<Us>(s)];
     attack += KnightWeight[distance[s]];
+    ++minors;
   }
 
   const Bitboard bishops = PieceSet[BishopOf(Us)];
@@ -183,6 +188,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     const int s = SquareOfLowestBit(b);
     score += BishopCentipawns - pawnCount + bishopTable[Relative<Us>(s)];
     attack += BishopWeight[distance[s]];
+    ++minors;
   }
   score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
   score += 32 * ((bishops & LightSquares) != 0 && (bishops & ~LightSquares) != 0);
@@ -193,6 +199,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     const int s = SquareOfLowestBit(b);
     score += RookCentipawns + rookTable[Relative<Us>(s)];
     attack += RookWeight[distance[s]];
+    ++majors;
     const Bitboard ownOnFile = FileOthers[s] & ownPawns;
     if (ownOnFile) {
       // Behind the own pawn nearest rank 1, when that pawn is passed.
@@ -212,20 +219,17 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     const int s = SquareOfLowestBit(b);
     score += QueenCentipawns + queenTable[Relative<Us>(s)];
     attack += QueenWeight[distance[s]];
+    ++majors;
   }
-  return {score, attack & 0xFF};
+  return {score, attack & 0xFF, minors, majors};
 }
 
-// Minor pieces against major pieces, white's point of view.
-int MaterialBalance() {
+// Minor pieces against major pieces, white's point of view; minors and majors are white's count less black's.
+int MaterialBalance(int minors, int majors) {
   if (PieceMaterial[White] < 5 && PieceMaterial[Black] < 5) return 0;
   const bool whiteQueen = PieceSet[WhiteQueen] != 0;
   const bool blackQueen = PieceSet[BlackQueen] != 0;
   const bool queensMatched = whiteQueen == blackQueen;
-  const int minors = SquareCount(PieceSet[WhiteKnight] | PieceSet[WhiteBishop]) -
-                     SquareCount(PieceSet[BlackKnight] | PieceSet[BlackBishop]);
-  const int majors = SquareCount(PieceSet[WhiteRook] | PieceSet[WhiteQueen]) -
-                     SquareCount(PieceSet[BlackRook] | PieceSet[BlackQueen]);
   if (minors != 0) {
     switch (majors) {
       case -2: return minors > 2 ? 130 : 0;
@@ -264,7 +268,7 @@ int16_t Evaluate() {
 
   const PieceScore white = PieceTerms<White>(materialIndex, pawnCount);
   const PieceScore black = PieceTerms<Black>(materialIndex, pawnCount);
-  d += white.score - black.score + MaterialBalance();
+  d += white.score - black.score + MaterialBalance(white.minors - black.minors, white.majors - black.majors);
 
   // Products wrap in 16 bits like the running value itself.
   if (PieceMaterial[Black] > 13) d -= ExposureFactor[exposureWhite] * AttackScale[black.attack];
