@@ -137,22 +137,57 @@ int ShelterTerm() {
   return unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
 }
 
+// The counter of a king on file f from which of the three files f-1, f, f+1 hold own and enemy pawns
+// (bit 2 = f-1, bit 1 = f, bit 0 = f+1; a file off the board is skipped, whatever its bit says).
+// The king's own file has no pawn on the king's square; the neighbour files leave out the square beside the
+// king on its rank.
+constexpr auto ExposureByFiles = [] {
+  std::array<std::array<std::array<uint8_t, 8>, 8>, 8> table{};
+  for (int file = 0; file < 8; ++file) {
+    for (int own = 0; own < 8; ++own) {
+      for (int enemy = 0; enemy < 8; ++enemy) {
+        int counter = 2 * ((own & 2) == 0);
+        counter += ((enemy & 2) == 0) * (1 + (counter != 0));
+        for (const auto& [exists, bit] : {std::pair{file != 7, 1}, std::pair{file != 0, 4}}) {
+          counter += (exists && (own & bit) == 0) * (2 + (counter >= 4));
+          counter += (exists && (enemy & bit) == 0) * (1 + (counter >= 4));
+        }
+        table[file][own][enemy] = static_cast<uint8_t>(counter);
+      }
+    }
+  }
+  return table;
+}();
+
+// The squares beside each square on its rank.
+constexpr auto BesideOnRank = [] {
+  std::array<Bitboard, 64> table{};
+  for (int s = 0; s < 64; ++s) {
+    if (FileOf(s) != 0) table[s] |= SquareBit(s - 1);
+    if (FileOf(s) != 7) table[s] |= SquareBit(s + 1);
+  }
+  return table;
+}();
+
+// Which of the files f-1, f, f+1 hold a square of b, as the three bits ExposureByFiles reads.
+inline int FilesAround(Bitboard b, int file) {
+  b |= b >> 32;
+  b |= b >> 16;
+  b |= b >> 8;
+  // File f is bit 7 - f of the low byte; one more bit up keeps the window inside the value for file a.
+  return static_cast<int>(((b & 0xFF) << 1) >> (7 - file)) & 7;
+}
+
 // How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
 template <Colour Us>
 int ExposureCounter() {
   constexpr Colour Them = 1 - Us;
   const int k = KingSquare[Us];
-  const Bitboard own = PieceSet[PawnOf(Us)];
-  const Bitboard enemy = PieceSet[PawnOf(Them)];
-  int counter = 2 * ((FileOthers[k] & own) == 0);
-  counter += ((FileOthers[k] & enemy) == 0) * (1 + (counter != 0));
-  const auto neighbour = [&](bool exists, Bitboard file) {
-    counter += (exists && (file & own) == 0) * (2 + (counter >= 4));
-    counter += (exists && (file & enemy) == 0) * (1 + (counter >= 4));
-  };
-  neighbour(FileOf(k) != 7, FileOthers[std::min(k + 1, 63)]);
-  neighbour(FileOf(k) != 0, FileOthers[std::max(k - 1, 0)]);
-  return counter + (PieceSet[QueenOf(Them)] != 0);
+  const int file = FileOf(k);
+  const Bitboard others = ~BesideOnRank[k];
+  const int own = FilesAround(PieceSet[PawnOf(Us)] & others, file);
+  const int enemy = FilesAround(PieceSet[PawnOf(Them)] & others, file);
+  return ExposureByFiles[file][own][enemy] + (PieceSet[QueenOf(Them)] != 0);
 }
 
 struct PieceScore {
