@@ -169,25 +169,33 @@ constexpr auto BesideOnRank = [] {
   return table;
 }();
 
-// Which of the files f-1, f, f+1 hold a square of b, as the three bits ExposureByFiles reads.
-inline int FilesAround(Bitboard b, int file) {
+// The files that hold a square of b: file f is bit 7 - f.
+inline unsigned FilesOf(Bitboard b) {
   b |= b >> 32;
   b |= b >> 16;
   b |= b >> 8;
-  // File f is bit 7 - f of the low byte; one more bit up keeps the window inside the value for file a.
-  return static_cast<int>(((b & 0xFF) << 1) >> (7 - file)) & 7;
+  return static_cast<unsigned>(b & 0xFF);
 }
 
-// How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
+// Files f-1, f, f+1 of a FilesOf value as the three bits ExposureByFiles reads; one more bit up keeps the
+// window inside the value for file a.
+inline int FilesAround(unsigned files, int file) { return static_cast<int>((files << 1) >> (7 - file)) & 7; }
+
+// How open the king's file and its neighbours are, 0..15; the enemy queen adds one. pawnFiles holds
+// FilesOf of each colour's pawns, indexed by colour; a pawn beside the king asks for its own count.
 template <Colour Us>
-int ExposureCounter() {
+int ExposureCounter(const unsigned (&pawnFiles)[2]) {
   constexpr Colour Them = 1 - Us;
   const int k = KingSquare[Us];
   const int file = FileOf(k);
-  const Bitboard others = ~BesideOnRank[k];
-  const int own = FilesAround(PieceSet[PawnOf(Us)] & others, file);
-  const int enemy = FilesAround(PieceSet[PawnOf(Them)] & others, file);
-  return ExposureByFiles[file][own][enemy] + (PieceSet[QueenOf(Them)] != 0);
+  const Bitboard beside = BesideOnRank[k];
+  unsigned own = pawnFiles[Us];
+  unsigned enemy = pawnFiles[Them];
+  if ((PieceSet[WhitePawn] | PieceSet[BlackPawn]) & beside) {
+    own = FilesOf(PieceSet[PawnOf(Us)] & ~beside);
+    enemy = FilesOf(PieceSet[PawnOf(Them)] & ~beside);
+  }
+  return ExposureByFiles[file][FilesAround(own, file)][FilesAround(enemy, file)] + (PieceSet[QueenOf(Them)] != 0);
 }
 
 struct PieceScore {
@@ -295,8 +303,9 @@ int16_t Evaluate() {
   int exposureBlack = 0;
   if (TotalMaterial >= 36) {
     d += ShelterTerm<White>() - ShelterTerm<Black>();
-    exposureWhite = ExposureCounter<White>();
-    exposureBlack = ExposureCounter<Black>();
+    const unsigned pawnFiles[2] = {FilesOf(PieceSet[BlackPawn]), FilesOf(PieceSet[WhitePawn])};
+    exposureWhite = ExposureCounter<White>(pawnFiles);
+    exposureBlack = ExposureCounter<Black>(pawnFiles);
   }
 
   if (pawnCount > 0) d += EvaluatePawns();
