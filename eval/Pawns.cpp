@@ -20,6 +20,9 @@ constexpr uint32_t PawnIndexMask = PawnHashSize - 1;
 constexpr uint32_t PawnTagMask = 0xFFF00000;
 constexpr int PawnScoreBias = 8190;
 
+// The number of set squares of a set that has at most two.
+constexpr int TwoSquareCount(Bitboard b) { return (b != 0) + ((b & (b - 1)) != 0); }
+
 // One side's pawns, from that side's point of view.
 template <Colour Us>
 int PawnTerms(const int16_t* table) {
@@ -40,10 +43,12 @@ int PawnTerms(const int16_t* table) {
     score += passed * 16 * (7 - RowOf(r));
     score -= isolated * (18 + 6 * ((FrontFile[Us][s] & enemy) == 0));
 
-    const int attackers = SquareCount(PawnAttacks[Us][s] & enemy);
-    const int defenders = SquareCount(PawnAttacks[Them][s] & own);
-    const bool exposed = !isolated && !passed && r >= 16 && attackers != 0;
-    score -= exposed * 8 * (1 + attackers - defenders);
+    // Attacked: only a pawn neither isolated nor passed, below the seventh rank.
+    if (isolated || passed || r < 16) continue;
+    const Bitboard attackers = PawnAttacks[Us][s] & enemy;
+    if (attackers == 0) continue;
+    const Bitboard defenders = PawnAttacks[Them][s] & own;
+    score -= 8 * (1 + TwoSquareCount(attackers) - TwoSquareCount(defenders));
   }
   return score;
 }
