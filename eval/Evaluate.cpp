@@ -126,6 +126,9 @@ constexpr Bitboard TrappedBishops(Bitboard bishops, Bitboard enemyPawns) {
   }
 }
 
+// Indexed by colour: the squares where TrappedBishops finds bishops.
+constexpr Bitboard TrapSquares[2] = {Bits({A2, B1, G1, H2}), Bits({A7, B8, G8, H7})};
+
 template <Colour Us>
 int ShelterTerm() {
   constexpr Colour Them = 1 - Us;
@@ -233,8 +236,9 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     attack += BishopWeight[distance[s]];
     ++minors;
   }
-  score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
-  score += 32 * ((bishops & LightSquares) != 0 && (bishops & ~LightSquares) != 0);
+  // Both terms are tested only where they can apply: most bishops stand elsewhere, or alone.
+  if (bishops & TrapSquares[Us]) score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
+  if (bishops & (bishops - 1)) score += 32 * ((bishops & LightSquares) != 0 && (bishops & ~LightSquares) != 0);
 
   const Bitboard rooks = PieceSet[RookOf(Us)];
   const int16_t* rookTable = RookTableByMaterial[materialIndex];
