@@ -15,11 +15,6 @@ void ClearPawnHashTable() { std::fill(std::begin(PawnHashTable), std::end(PawnHa
 
 namespace {
 
-// Entry layout: bits 0-15 score + 8190 (0 = empty), bits 20-31 the storing key's bits 20-31.
-constexpr uint32_t PawnIndexMask = PawnHashSize - 1;
-constexpr uint32_t PawnTagMask = 0xFFF00000;
-constexpr int PawnScoreBias = 8190;
-
 // The number of set squares of a set that has at most two.
 constexpr int TwoSquareCount(Bitboard b) { return (b != 0) + ((b & (b - 1)) != 0); }
 
@@ -55,12 +50,7 @@ int PawnTerms(const int16_t* table) {
 
 }  // namespace
 
-int16_t EvaluatePawns() {
-  uint32_t& entry = PawnHashTable[PawnKey & PawnIndexMask];
-  const uint32_t stored = entry & 0xFFFF;
-  if (((entry ^ PawnKey) & PawnTagMask) == 0 && stored != 0) {
-    return static_cast<int16_t>(static_cast<int>(stored) - PawnScoreBias);
-  }
+int16_t StorePawnScore(uint32_t& entry) {
   const int16_t* table = PawnTableByMaterial[MaterialIndex(TotalMaterial)];
   const auto score = static_cast<int16_t>(PawnTerms<White>(table) - PawnTerms<Black>(table));
   entry = static_cast<uint16_t>(score + PawnScoreBias) | (PawnKey & PawnTagMask);
