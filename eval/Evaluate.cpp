@@ -137,7 +137,7 @@ int ShelterTerm() {
   if (rule.base == 0 || (PieceSet[RookOf(Us)] & rule.rooks)) return 0;
   const Bitboard pawns = PieceSet[PawnOf(Us)];
   const int unit = rule.base + 6 * (PieceSet[QueenOf(Them)] != 0);
-  return unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
+  return unit * FewSquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
 }
 
 // The counter of a king on file f from which of the three files f-1, f, f+1 hold own and enemy pawns

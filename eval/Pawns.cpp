@@ -15,9 +15,6 @@ void ClearPawnHashTable() { std::fill(std::begin(PawnHashTable), std::end(PawnHa
 
 namespace {
 
-// The number of set squares of a set that has at most two.
-constexpr int TwoSquareCount(Bitboard b) { return (b != 0) + ((b & (b - 1)) != 0); }
-
 // One side's pawns, from that side's point of view.
 template <Colour Us>
 int PawnTerms(const int16_t* table) {
@@ -43,7 +40,7 @@ int PawnTerms(const int16_t* table) {
     const Bitboard attackers = PawnAttacks[Us][s] & enemy;
     if (attackers == 0) continue;
     const Bitboard defenders = PawnAttacks[Them][s] & own;
-    score -= 8 * (1 + TwoSquareCount(attackers) - TwoSquareCount(defenders));
+    score -= 8 * (1 + FewSquareCount(attackers) - FewSquareCount(defenders));
   }
   return score;
 }
