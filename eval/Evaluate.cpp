@@ -126,6 +126,9 @@ constexpr Bitboard TrappedBishops(Bitboard bishops, Bitboard enemyPawns) {
   }
 }
 
+// Indexed by colour: the squares where TrappedBishops finds bishops.
+constexpr Bitboard TrapSquares[2] = {Bits({A2, B1, G1, H2}), Bits({A7, B8, G8, H7})};
+
 template <Colour Us>
 int ShelterTerm() {
   constexpr Colour Them = 1 - Us;
@@ -134,30 +137,75 @@ int ShelterTerm() {
   if (rule.base == 0 || (PieceSet[RookOf(Us)] & rule.rooks)) return 0;
   const Bitboard pawns = PieceSet[PawnOf(Us)];
   const int unit = rule.base + 6 * (PieceSet[QueenOf(Them)] != 0);
-  return unit * SquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
+  return unit * FewSquareCount(pawns & rule.pawns) + unit / 2 * ((pawns & rule.secondRow) != 0);
 }
 
-// How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
+// The counter of a king on file f from which of the three files f-1, f, f+1 hold own and enemy pawns
+// (bit 2 = f-1, bit 1 = f, bit 0 = f+1; a file off the board is skipped, whatever its bit says).
+// The king's own file has no pawn on the king's square; the neighbour files leave out the square beside the
+// king on its rank.
+constexpr auto ExposureByFiles = [] {
+  std::array<std::array<std::array<uint8_t, 8>, 8>, 8> table{};
+  for (int file = 0; file < 8; ++file) {
+    for (int own = 0; own < 8; ++own) {
+      for (int enemy = 0; enemy < 8; ++enemy) {
+        int counter = 2 * ((own & 2) == 0);
+        counter += ((enemy & 2) == 0) * (1 + (counter != 0));
+        for (const auto& [exists, bit] : {std::pair{file != 7, 1}, std::pair{file != 0, 4}}) {
+          counter += (exists && (own & bit) == 0) * (2 + (counter >= 4));
+          counter += (exists && (enemy & bit) == 0) * (1 + (counter >= 4));
+        }
+        table[file][own][enemy] = static_cast<uint8_t>(counter);
+      }
+    }
+  }
+  return table;
+}();
+
+// The squares beside each square on its rank.
+constexpr auto BesideOnRank = [] {
+  std::array<Bitboard, 64> table{};
+  for (int s = 0; s < 64; ++s) {
+    if (FileOf(s) != 0) table[s] |= SquareBit(s - 1);
+    if (FileOf(s) != 7) table[s] |= SquareBit(s + 1);
+  }
+  return table;
+}();
+
+// The files that hold a square of b: file f is bit 7 - f.
+inline unsigned FilesOf(Bitboard b) {
+  b |= b >> 32;
+  b |= b >> 16;
+  b |= b >> 8;
+  return static_cast<unsigned>(b & 0xFF);
+}
+
+// Files f-1, f, f+1 of a FilesOf value as the three bits ExposureByFiles reads; one more bit up keeps the
+// window inside the value for file a.
+inline int FilesAround(unsigned files, int file) { return static_cast<int>((files << 1) >> (7 - file)) & 7; }
+
+// How open the king's file and its neighbours are, 0..15; the enemy queen adds one. pawnFiles holds
+// FilesOf of each colour's pawns, indexed by colour; a pawn beside the king asks for its own count.
 template <Colour Us>
-int ExposureCounter() {
+int ExposureCounter(const unsigned (&pawnFiles)[2]) {
   constexpr Colour Them = 1 - Us;
   const int k = KingSquare[Us];
-  const Bitboard own = PieceSet[PawnOf(Us)];
-  const Bitboard enemy = PieceSet[PawnOf(Them)];
-  int counter = 2 * ((FileOthers[k] & own) == 0);
-  counter += ((FileOthers[k] & enemy) == 0) * (1 + (counter != 0));
-  const auto neighbour = [&](bool exists, Bitboard file) {
-    counter += (exists && (file & own) == 0) * (2 + (counter >= 4));
-    counter += (exists && (file & enemy) == 0) * (1 + (counter >= 4));
-  };
-  neighbour(FileOf(k) != 7, FileOthers[std::min(k + 1, 63)]);
-  neighbour(FileOf(k) != 0, FileOthers[std::max(k - 1, 0)]);
-  return counter + (PieceSet[QueenOf(Them)] != 0);
+  const int file = FileOf(k);
+  const Bitboard beside = BesideOnRank[k];
+  unsigned own = pawnFiles[Us];
+  unsigned enemy = pawnFiles[Them];
+  if ((PieceSet[WhitePawn] | PieceSet[BlackPawn]) & beside) {
+    own = FilesOf(PieceSet[PawnOf(Us)] & ~beside);
+    enemy = FilesOf(PieceSet[PawnOf(Them)] & ~beside);
+  }
+  return ExposureByFiles[file][FilesAround(own, file)][FilesAround(enemy, file)] + (PieceSet[QueenOf(Them)] != 0);
 }
 
 struct PieceScore {
   int score;        // material, square values and piece terms, from Us's point of view
   unsigned attack;  // attacker weight near the enemy king; a byte
+  int minors;       // knights and bishops, counted by the loops instead of bit counts
+  int majors;       // rooks and queens
 };
 
 template <Colour Us>
@@ -169,12 +217,15 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
   const Bitboard enemyPawns = PieceSet[PawnOf(Them)];
   int score = 0;
   unsigned attack = 0;
+  int minors = 0;
+  int majors = 0;
 
   const int16_t* knightTable = KnightTableByMaterial[materialIndex];
   for (Bitboard b = PieceSet[KnightOf(Us)]; b; b &= b - 1) {
     const int s = SquareOfLowestBit(b);
     score += KnightCentipawns + pawnCount + knightTable[Relative<Us>(s)];
     attack += KnightWeight[distance[s]];
+    ++minors;
   }
 
   const Bitboard bishops = PieceSet[BishopOf(Us)];
@@ -183,9 +234,11 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     const int s = SquareOfLowestBit(b);
     score += BishopCentipawns - pawnCount + bishopTable[Relative<Us>(s)];
     attack += BishopWeight[distance[s]];
+    ++minors;
   }
-  score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
-  score += 32 * ((bishops & LightSquares) != 0 && (bishops & ~LightSquares) != 0);
+  // Both terms are tested only where they can apply: most bishops stand elsewhere, or alone.
+  if (bishops & TrapSquares[Us]) score -= 220 * (TrappedBishops<Us>(bishops, enemyPawns) != 0);
+  if (bishops & (bishops - 1)) score += 32 * ((bishops & LightSquares) != 0 && (bishops & ~LightSquares) != 0);
 
   const Bitboard rooks = PieceSet[RookOf(Us)];
   const int16_t* rookTable = RookTableByMaterial[materialIndex];
@@ -193,6 +246,7 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     const int s = SquareOfLowestBit(b);
     score += RookCentipawns + rookTable[Relative<Us>(s)];
     attack += RookWeight[distance[s]];
+    ++majors;
     const Bitboard ownOnFile = FileOthers[s] & ownPawns;
     if (ownOnFile) {
       // Behind the own pawn nearest rank 1, when that pawn is passed.
@@ -212,20 +266,17 @@ PieceScore PieceTerms(int materialIndex, int pawnCount) {
     const int s = SquareOfLowestBit(b);
     score += QueenCentipawns + queenTable[Relative<Us>(s)];
     attack += QueenWeight[distance[s]];
+    ++majors;
   }
-  return {score, attack & 0xFF};
+  return {score, attack & 0xFF, minors, majors};
 }
 
-// Minor pieces against major pieces, white's point of view.
-int MaterialBalance() {
+// Minor pieces against major pieces, white's point of view; minors and majors are white's count less black's.
+int MaterialBalance(int minors, int majors) {
   if (PieceMaterial[White] < 5 && PieceMaterial[Black] < 5) return 0;
   const bool whiteQueen = PieceSet[WhiteQueen] != 0;
   const bool blackQueen = PieceSet[BlackQueen] != 0;
   const bool queensMatched = whiteQueen == blackQueen;
-  const int minors = SquareCount(PieceSet[WhiteKnight] | PieceSet[WhiteBishop]) -
-                     SquareCount(PieceSet[BlackKnight] | PieceSet[BlackBishop]);
-  const int majors = SquareCount(PieceSet[WhiteRook] | PieceSet[WhiteQueen]) -
-                     SquareCount(PieceSet[BlackRook] | PieceSet[BlackQueen]);
   if (minors != 0) {
     switch (majors) {
       case -2: return minors > 2 ? 130 : 0;
@@ -256,15 +307,16 @@ int16_t Evaluate() {
   int exposureBlack = 0;
   if (TotalMaterial >= 36) {
     d += ShelterTerm<White>() - ShelterTerm<Black>();
-    exposureWhite = ExposureCounter<White>();
-    exposureBlack = ExposureCounter<Black>();
+    const unsigned pawnFiles[2] = {FilesOf(PieceSet[BlackPawn]), FilesOf(PieceSet[WhitePawn])};
+    exposureWhite = ExposureCounter<White>(pawnFiles);
+    exposureBlack = ExposureCounter<Black>(pawnFiles);
   }
 
   if (pawnCount > 0) d += EvaluatePawns();
 
   const PieceScore white = PieceTerms<White>(materialIndex, pawnCount);
   const PieceScore black = PieceTerms<Black>(materialIndex, pawnCount);
-  d += white.score - black.score + MaterialBalance();
+  d += white.score - black.score + MaterialBalance(white.minors - black.minors, white.majors - black.majors);
 
   // Products wrap in 16 bits like the running value itself.
   if (PieceMaterial[Black] > 13) d -= ExposureFactor[exposureWhite] * AttackScale[black.attack];

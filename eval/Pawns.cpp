@@ -15,11 +15,6 @@ void ClearPawnHashTable() { std::fill(std::begin(PawnHashTable), std::end(PawnHa
 
 namespace {
 
-// Entry layout: bits 0-15 score + 8190 (0 = empty), bits 20-31 the storing key's bits 20-31.
-constexpr uint32_t PawnIndexMask = PawnHashSize - 1;
-constexpr uint32_t PawnTagMask = 0xFFF00000;
-constexpr int PawnScoreBias = 8190;
-
 // One side's pawns, from that side's point of view.
 template <Colour Us>
 int PawnTerms(const int16_t* table) {
@@ -40,22 +35,19 @@ int PawnTerms(const int16_t* table) {
     score += passed * 16 * (7 - RowOf(r));
     score -= isolated * (18 + 6 * ((FrontFile[Us][s] & enemy) == 0));
 
-    const int attackers = SquareCount(PawnAttacks[Us][s] & enemy);
-    const int defenders = SquareCount(PawnAttacks[Them][s] & own);
-    const bool exposed = !isolated && !passed && r >= 16 && attackers != 0;
-    score -= exposed * 8 * (1 + attackers - defenders);
+    // Attacked: only a pawn neither isolated nor passed, below the seventh rank.
+    if (isolated || passed || r < 16) continue;
+    const Bitboard attackers = PawnAttacks[Us][s] & enemy;
+    if (attackers == 0) continue;
+    const Bitboard defenders = PawnAttacks[Them][s] & own;
+    score -= 8 * (1 + FewSquareCount(attackers) - FewSquareCount(defenders));
   }
   return score;
 }
 
 }  // namespace
 
-int16_t EvaluatePawns() {
-  uint32_t& entry = PawnHashTable[PawnKey & PawnIndexMask];
-  const uint32_t stored = entry & 0xFFFF;
-  if (((entry ^ PawnKey) & PawnTagMask) == 0 && stored != 0) {
-    return static_cast<int16_t>(static_cast<int>(stored) - PawnScoreBias);
-  }
+int16_t StorePawnScore(uint32_t& entry) {
   const int16_t* table = PawnTableByMaterial[MaterialIndex(TotalMaterial)];
   const auto score = static_cast<int16_t>(PawnTerms<White>(table) - PawnTerms<Black>(table));
   entry = static_cast<uint16_t>(score + PawnScoreBias) | (PawnKey & PawnTagMask);

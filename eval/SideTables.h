@@ -1,4 +1,4 @@
-// Square geometry seen from one colour's side, shared by the evaluation's per-colour terms.
+// Square geometry seen from one colour's side and a small count, shared by the evaluation's terms.
 #pragma once
 
 #include "position/Tables.h"
@@ -16,5 +16,12 @@ constexpr int Relative(int s) {
 // Indexed by colour, black first: the squares ahead of a pawn on three files and on its own file.
 inline constexpr const Bitboard* FrontSpan[2] = {BlackFrontSpan, WhiteFrontSpan};
 inline constexpr const Bitboard* FrontFile[2] = {BlackFrontFile, WhiteFrontFile};
+
+// The number of set squares of a set that has at most three, cheaper than a full count.
+constexpr int FewSquareCount(Bitboard b) {
+  const Bitboard rest = b & (b - 1);
+  return (b != 0) + (rest != 0) + ((rest & (rest - 1)) != 0);
+}
+static_assert(FewSquareCount(0) == 0 && FewSquareCount(0x8000000000000001ULL) == 2 && FewSquareCount(0x70) == 3);
 
 }  // namespace zelkor

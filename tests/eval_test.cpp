@@ -151,9 +151,10 @@ TEST_F(EvaluationTest, RepeatedEvaluationUsesTheCacheConsistently) {
 }
 
 // Evaluations and pawn scores of about two thousand positions (test suites, game positions sampled
-// every few plies, engine games with many promotions), computed square by square from the same rules
-// by a separate, deliberately naive program (reference/eval_reference.cpp; the build target eval_data
-// rewrites the file from it). Columns: position, Evaluate, EvaluatePawns.
+// every few plies, engine games with many promotions, and made-up boards where a king has the only pawn of
+// a file beside it, which its exposure leaves out), computed square by square from the same rules by a
+// separate, deliberately naive program (reference/eval_reference.cpp; the build target eval_data rewrites
+// the file from it). Columns: position, Evaluate, EvaluatePawns.
 TEST_F(EvaluationTest, AgreesWithIndependentlyComputedScores) {
   std::ifstream in(ZELKOR_TEST_DATA "/eval.tsv");
   ASSERT_TRUE(in) << "missing eval.tsv";
