@@ -32,11 +32,13 @@ int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square
   swapList[0] = gain;
 
   const Bitboard pawns = PieceSet[WhitePawn] | PieceSet[BlackPawn];
-  Bitboard attackers = (DiagonalAttacks(to) & diagonalSliders) | (StraightAttacks(to) & straightSliders) |
-                       (KnightAttacks[to] & (PieceSet[WhiteKnight] | PieceSet[BlackKnight])) |
+  Bitboard attackers = (KnightAttacks[to] & (PieceSet[WhiteKnight] | PieceSet[BlackKnight])) |
                        (KingAttacks[to] & (SquareMask[KingSquare[Black]] | SquareMask[KingSquare[White]])) |
                        (BlackPawnAttacks[to] & PieceSet[WhitePawn]) |
                        (WhitePawnAttacks[to] & PieceSet[BlackPawn]);
+  // The line lookups only where a slider stands on one of the lines.
+  if (BishopReach[to] & diagonalSliders) attackers |= DiagonalAttacks(to) & diagonalSliders;
+  if (RookReach[to] & straightSliders) attackers |= StraightAttacks(to) & straightSliders;
   // Pawns are skipped altogether when none of them takes part.
   int nextCode[2];
   nextCode[Black] = (attackers & pawns) ? BlackPawn : BlackKnight;
