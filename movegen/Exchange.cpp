@@ -13,17 +13,6 @@ namespace zelkor {
 
 namespace {
 
-// The evaluation's square-table selectors by piece kind (pawn, knight, bishop, rook, queen, king).
-const int16_t* const* const SelectorOfKind[6] = {PawnTableByMaterial,   KnightTableByMaterial,
-                                                 BishopTableByMaterial, RookTableByMaterial,
-                                                 QueenTableByMaterial,  KingTableByMaterial};
-
-// What a promotion by push counts as won, in centipawns.
-constexpr int PushPromotionGain = 800;
-
-// Rank 1 for black, rank 8 for white.
-constexpr Bitboard PromotionRow[2] = {0xFFULL, 0xFFULL << 56};
-
 // Pieces of the given kind that stand behind `square` on the lines through `to`: they join the exchange once
 // the piece on `square` has captured. Found pieces leave `sliders`.
 inline Bitboard Behind(Bitboard& sliders, int square, int to, const Bitboard* reach, Bitboard lineAttacks) {
@@ -36,41 +25,29 @@ inline Bitboard Behind(Bitboard& sliders, int square, int to, const Bitboard* re
 
 }  // namespace
 
-int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
-                      Bitboard diagonalSliders) {
-  const int material = MaterialIndex(TotalMaterial);
-  const auto squareValue = [material](PieceCode p, int s) {
-    return SelectorOfKind[(p - 1) >> 1][material][s];
-  };
-
-  const PieceCode victim = Board[to];
-  // The square value of the victim counts only where the capture is not refuted.
-  const int victimTerm = victim ? squareValue(victim, to) : 0;
+int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square to, Bitboard straightSliders,
+                        Bitboard diagonalSliders, int gain, int positional) {
+  const Colour them = SideToMove ^ 1u;
   int swapList[40];
-  swapList[0] = ExchangeValue[victim];
-  int pos = -squareValue(piece, from);
+  swapList[0] = gain;
 
   const Bitboard pawns = PieceSet[WhitePawn] | PieceSet[BlackPawn];
-  Bitboard attackers = (DiagonalAttacks(to) & diagonalSliders) | (StraightAttacks(to) & straightSliders) |
-                       (KnightAttacks[to] & (PieceSet[WhiteKnight] | PieceSet[BlackKnight])) |
+  Bitboard attackers = (KnightAttacks[to] & (PieceSet[WhiteKnight] | PieceSet[BlackKnight])) |
                        (KingAttacks[to] & (SquareMask[KingSquare[Black]] | SquareMask[KingSquare[White]])) |
                        (BlackPawnAttacks[to] & PieceSet[WhitePawn]) |
                        (WhitePawnAttacks[to] & PieceSet[BlackPawn]);
+  // The line lookups only where a slider stands on one of the lines.
+  if (BishopReach[to] & diagonalSliders) attackers |= DiagonalAttacks(to) & diagonalSliders;
+  if (RookReach[to] & straightSliders) attackers |= StraightAttacks(to) & straightSliders;
   // Pawns are skipped altogether when none of them takes part.
   int nextCode[2];
   nextCode[Black] = (attackers & pawns) ? BlackPawn : BlackKnight;
   nextCode[White] = (attackers & pawns) ? WhitePawn : WhiteKnight;
   attackers &= ~SquareMask[from];
 
-  const Colour them = SideToMove ^ 1u;
   switch (piece) {
     case WhitePawn:
     case BlackPawn:
-      // A promotion by push: the pawn arrives as a queen.
-      if (SquareMask[to] & PromotionRow[ColourOf(piece)]) {
-        swapList[0] += PushPromotionGain;
-        piece = QueenOf(ColourOf(piece));
-      }
       diagonalSliders &= ~SquareMask[from];
       attackers |= Behind(diagonalSliders, from, to, BishopReach, DiagonalAttacks(from));
       break;
@@ -100,13 +77,11 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
     default:
       break;
   }
-  pos += squareValue(piece, to);
-
   Colour side = them;
-  PieceCode onTo = piece;
+  PieceCode onTo = arriving;
   if (!(attackers & ColourSet[side])) {
-    if (swapList[0] == 0) return static_cast<int16_t>(pos + ScoreEvenExchange);
-    return static_cast<int16_t>(swapList[0] + pos + victimTerm + ScoreCapture);
+    if (swapList[0] == 0) return static_cast<int16_t>(positional + ScoreEvenExchange);
+    return NotLosingScore(swapList[0], positional, to);
   }
   straightSliders &= ~attackers;
   diagonalSliders &= ~attackers;
@@ -139,10 +114,10 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
     // The capturing side stays ahead even if it loses the capturer: no need to look further.
     if (swapList[i] - ExchangeValue[capturer] > EvenTradeMargin) {
       if (side == SideToMove) {
-        if (swapList[0] == 0) return static_cast<int16_t>(pos + ScoreEvenExchange);
-        return static_cast<int16_t>(swapList[i - 2] + pos + victimTerm + ScoreCapture);
+        if (swapList[0] == 0) return static_cast<int16_t>(positional + ScoreEvenExchange);
+        return NotLosingScore(swapList[i - 2], positional, to);
       }
-      return static_cast<int16_t>(ScoreLosingExchange + pos + ExchangeValue[capturer] / 2 - swapList[i]);
+      return static_cast<int16_t>(ScoreLosingExchange + positional + ExchangeValue[capturer] / 2 - swapList[i]);
     }
 
     switch (capturer) {
@@ -184,10 +159,10 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
   }
 
   for (int k = i - 1; k >= 1; --k) swapList[k - 1] = std::min(swapList[k - 1], -swapList[k]);
-  const int gain = swapList[0];
-  if (gain <= -EvenTradeMargin) return static_cast<int16_t>(gain + pos + ScoreLosingExchange);
-  if (gain == 0) return static_cast<int16_t>(pos + ScoreEvenExchange);
-  return static_cast<int16_t>(gain + pos + victimTerm + ScoreCapture);
+  const int balance = swapList[0];
+  if (balance <= -EvenTradeMargin) return static_cast<int16_t>(balance + positional + ScoreLosingExchange);
+  if (balance == 0) return static_cast<int16_t>(positional + ScoreEvenExchange);
+  return NotLosingScore(balance, positional, to);
 }
 
 }  // namespace zelkor

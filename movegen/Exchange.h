@@ -1,11 +1,69 @@
-// Static exchange evaluation of a move onto a square, as an ordering score.
+// Static exchange evaluation of a move onto a square, as an ordering score: both sides keep capturing on the
+// square with their cheapest piece, x-rays included. The generators call it for many captures, so the
+// answers that one or two table lookups settle are given inline; the rest gathers every attacker.
 #pragma once
 
-#include "position/Types.h"
+#include "movegen/MoveList.h"
+#include "position/Tables.h"
 
 namespace zelkor {
 
-int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
-                      Bitboard diagonalSliders);
+// What a promotion by push counts as won, in centipawns.
+inline constexpr int PushPromotionGain = 800;
+
+// The evaluation's square value of a piece, read at the square itself for both colours, from the table that
+// the material count selects.
+inline constexpr const int16_t* const* SelectorOfKind[6] = {PawnTableByMaterial,   KnightTableByMaterial,
+                                                            BishopTableByMaterial, RookTableByMaterial,
+                                                            QueenTableByMaterial,  KingTableByMaterial};
+inline int ExchangeSquareValue(PieceCode piece, int square) {
+  return SelectorOfKind[(piece - 1) >> 1][MaterialIndex(TotalMaterial)][square];
+}
+
+// The score of a move that does not lose material: its balance, the positional term and, for a capture, the
+// victim's square value.
+inline int16_t NotLosingScore(int balance, int positional, Square to) {
+  const PieceCode victim = Board[to];
+  return static_cast<int16_t>(balance + positional + (victim ? ExchangeSquareValue(victim, to) : 0) +
+                              ScoreCapture);
+}
+
+// The exchange once the answers below are ruled out. `arriving` is the piece as it stands on `to`, `gain`
+// what the move wins at once, `positional` its square-value change.
+int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square to, Bitboard straightSliders,
+                        Bitboard diagonalSliders, int gain, int positional);
+
+// `piece` of the side to move goes from `from` to `to`; the two slider sets hold the rooks and queens, and
+// the bishops and queens, of both colours.
+inline int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
+                             Bitboard diagonalSliders) {
+  const Colour them = SideToMove ^ 1u;
+  int gain = ExchangeValue[Board[to]];
+  // A pawn promoting by push arrives as a queen.
+  PieceCode arriving = piece;
+  if (IsPawn(piece) && RowOf(to) == (ColourOf(piece) == White ? 0 : 7)) {
+    gain += PushPromotionGain;
+    arriving = QueenOf(ColourOf(piece));
+  }
+  const int positional = ExchangeSquareValue(arriving, to) - ExchangeSquareValue(piece, from);
+
+  // The opponent's cheapest reply often settles the exchange: a pawn (or, failing that, a knight) that wins
+  // back more than the margin by recapturing ends it; a square that no enemy piece reaches is not defended.
+  const Bitboard pawnDefenders = PawnAttacks[SideToMove][to] & PieceSet[PawnOf(them)];
+  const Bitboard knightDefenders = KnightAttacks[to] & PieceSet[KnightOf(them)];
+  if (pawnDefenders | knightDefenders) {
+    if (piece == WhiteKing || piece == BlackKing) return ScoreDefendedKingCapture;
+    const int recapturer = ExchangeValue[pawnDefenders ? PawnOf(them) : KnightOf(them)];
+    const int balance = ExchangeValue[arriving] - gain;
+    if (balance - recapturer > EvenTradeMargin)
+      return static_cast<int16_t>(ScoreLosingExchange + positional + recapturer / 2 - balance);
+  } else if (!(KingAttacks[to] & SquareMask[KingSquare[them]]) &&
+             !(RookReach[to] & straightSliders & ColourSet[them]) &&
+             !(BishopReach[to] & diagonalSliders & ColourSet[them])) {
+    if (gain == 0) return static_cast<int16_t>(positional + ScoreEvenExchange);
+    return NotLosingScore(gain, positional, to);
+  }
+  return ResolveExchange(piece, arriving, from, to, straightSliders, diagonalSliders, gain, positional);
+}
 
 }  // namespace zelkor

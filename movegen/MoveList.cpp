@@ -1,6 +1,7 @@
 // Move-list storage and the selection of the next move to search.
 #include "movegen/MoveList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -44,21 +45,26 @@ void BringBestScore(MoveEntry* cursor, MoveEntry* end) {
   std::swap(*best, *cursor);
 }
 
+// An unsigned history key stored with its top bit flipped: signed comparisons of stored keys then order
+// them as the unsigned keys, which plain x86-64 compares in fewer steps.
+int32_t OrderKeyOf(uint32_t key) { return static_cast<int32_t>(key ^ 0x80000000u); }
+
 // The keys run parallel to the entries and are placed by their distance from the list's end, which stays
 // fixed while the cursor moves on: the entry at `end - n` has its key at OrderKeys[MaxMoves - n].
-uint32_t* KeyOf(MoveOrdering& frame, const MoveEntry* e) {
+int32_t* KeyOf(MoveOrdering& frame, const MoveEntry* e) {
   return frame.OrderKeys + MaxMoves - (frame.MoveListEnd - e);
 }
 
-// The greatest key from the cursor on (unsigned, first of equals), swapped to the cursor with its entry.
+// The greatest key from the cursor on (first of equals), swapped to the cursor with its entry. Finding the
+// greatest value first and then its first place lets the compiler scan several keys at a time.
 void BringBestKey(MoveOrdering& frame) {
   MoveEntry* cursor = frame.MoveCursor;
-  uint32_t* keys = KeyOf(frame, cursor);
+  int32_t* keys = KeyOf(frame, cursor);
   const std::ptrdiff_t count = frame.MoveListEnd - cursor;
+  int32_t top = keys[0];
+  for (std::ptrdiff_t k = 1; k < count; ++k) top = std::max(top, keys[k]);
   std::ptrdiff_t best = 0;
-  for (std::ptrdiff_t k = 1; k < count; ++k) {
-    if (keys[k] > keys[best]) best = k;
-  }
+  while (keys[best] != top) ++best;
   std::swap(cursor[best], cursor[0]);
   std::swap(keys[best], keys[0]);
 }
@@ -78,9 +84,9 @@ void PickNextMove(MoveOrdering& frame, bool& historyMode) {
   // history counters, with the score as a small tie-breaker. The keys are computed once for the node.
   historyMode = true;
   const uint32_t* counters = HistoryTable[SideToMove];
-  uint32_t* keys = KeyOf(frame, cursor);
+  int32_t* keys = KeyOf(frame, cursor);
   for (MoveEntry* e = cursor; e < frame.MoveListEnd; ++e, ++keys) {
-    *keys = counters[e->Move & 0xFFF] + static_cast<uint32_t>(e->Score + HistoryKeyOffset);
+    *keys = OrderKeyOf(counters[e->Move & 0xFFF] + static_cast<uint32_t>(e->Score + HistoryKeyOffset));
   }
   BringBestKey(frame);
 }

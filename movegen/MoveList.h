@@ -64,7 +64,7 @@ struct MoveOrdering {
   Move TableMove;
   Move Killer1;
   Move Killer2;
-  uint32_t OrderKeys[MaxMoves];
+  int32_t OrderKeys[MaxMoves];  // unsigned keys stored with the top bit flipped, compared signed
 };
 
 // Before the first pick of a root or interior node: the table move's entry gets ScoreTableMove, Killer1's

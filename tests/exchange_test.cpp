@@ -3,13 +3,24 @@
 // from the tables the material count selects) so that a wrong table, orientation or balance shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
 #include "movegen/Exchange.h"
+#include "position/MakeMove.h"
+#include "support/ExchangeReference.h"
 #include "support/MovegenTestSupport.h"
 
 namespace zelkor {
 namespace {
 
+using testing::FindMove;
+using testing::MoveText;
+using testing::ReferenceExchangeScore;
 using testing::SetUpPosition;
+using testing::SimpleLegalMoves;
 using testing::SquareAt;
 
 struct ExchangeCase {
@@ -90,6 +101,85 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"KingTakesUndefendedKnight", "k7/8/8/8/8/8/5n2/4K3 w - -", WhiteKing, "e1", "f2",
                      -9500 + 310 + (-6 - (-9)) + (-1)}),
     ExchangeName);
+
+// Every move of the side to move that the exchange could be asked about (captures of any victim, moves to
+// empty squares, queen promotions by push and by capture), scored by the engine and by the plain
+// evaluation. Returns how many were compared.
+int CompareWithReference(const char* where) {
+  const Bitboard straight =
+      PieceSet[WhiteRook] | PieceSet[BlackRook] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
+  const Bitboard diagonal =
+      PieceSet[WhiteBishop] | PieceSet[BlackBishop] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
+  MoveEntry list[MaxMoves];
+  MoveEntry* const end = GenerateAllMoves[SideToMove](list);
+  int compared = 0;
+  for (const MoveEntry* e = list; e < end; ++e) {
+    const unsigned kind = KindOf(e->Move);
+    const bool underPromotion = (kind >= KindPromoQueen + 1 && kind <= KindPromoQueen + 3) ||
+                                (kind >= KindCapPromoQueen + 1 && kind <= KindCapPromoQueen + 3);
+    if (kind >= KindCastleBlackShort || underPromotion) continue;
+    const auto from = static_cast<Square>(FromSquare(e->Move));
+    const auto to = static_cast<Square>(ToSquare(e->Move));
+    const PieceCode piece = Board[from];
+    const int expected = ReferenceExchangeScore(piece, from, to, straight, diagonal);
+    const int actual = ExchangeScore(piece, from, to, straight, diagonal);
+    if (actual != expected) {
+      ADD_FAILURE() << where << ": " << MoveText(e->Move) << " scores " << actual << ", plainly " << expected;
+      return compared;
+    }
+    ++compared;
+  }
+  return compared;
+}
+
+void PlayMove(Move move) {
+  static UndoRecord undo;
+  SavePositionSnapshot(undo);
+  MakeMove(move, undo);
+}
+
+TEST(ExchangeAgreementTest, RealGamesScoreAsThePlainEvaluation) {
+  std::ifstream games(ZELKOR_TEST_DATA "/games.uci");
+  ASSERT_TRUE(games);
+  int compared = 0;
+  int game = 0;
+  for (std::string line; std::getline(games, line);) {
+    ++game;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;  // the result
+    SetUpPosition(StartPositionText);
+    for (int ply = 1; words >> word; ++ply) {
+      const std::string where = "game " + std::to_string(game) + " ply " + std::to_string(ply);
+      compared += CompareWithReference(where.c_str());
+      const Move move = FindMove(word);
+      ASSERT_NE(move, 0) << where << " " << word;
+      PlayMove(move);
+    }
+  }
+  EXPECT_EQ(game, 102);
+  EXPECT_GT(compared, 150000);
+}
+
+// Random games from a crowded middle game and from the start: many more captures, x-rays and recaptures by
+// kings than real games show.
+TEST(ExchangeAgreementTest, RandomGamesScoreAsThePlainEvaluation) {
+  const char* const starts[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+                                StartPositionText};
+  std::mt19937 random(3);
+  int compared = 0;
+  for (int game = 0; game < 60; ++game) {
+    SetUpPosition(starts[game % 2]);
+    for (int ply = 0; ply < 160; ++ply) {
+      const std::string where = "random game " + std::to_string(game) + " ply " + std::to_string(ply);
+      compared += CompareWithReference(where.c_str());
+      const std::vector<Move> moves = SimpleLegalMoves();
+      if (moves.empty()) break;
+      PlayMove(moves[random() % moves.size()]);
+    }
+  }
+  EXPECT_GT(compared, 100000);
+}
 
 }  // namespace
 }  // namespace zelkor

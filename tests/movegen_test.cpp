@@ -537,6 +537,68 @@ TEST_F(PickTest, TableMoveAndKillersAreRescoredOnlyWhenGenerated) {
   EXPECT_EQ(MoveStack[3].Score, 30000);
 }
 
+// The picker's order computed the plain way: one selection pass per pick, scores first (nearest of equals),
+// then, once the best score falls below -10000, unsigned history keys (first of equals).
+std::vector<Move> SelectionOrder(std::vector<MoveEntry> list, const uint32_t* counters, bool scoreModeOnly) {
+  std::vector<Move> order;
+  std::vector<uint32_t> keys;
+  for (size_t cursor = 0; cursor < list.size(); ++cursor) {
+    size_t best = cursor;
+    if (keys.empty()) {
+      for (size_t k = cursor + 1; k < list.size(); ++k)
+        if (list[k].Score > list[best].Score) best = k;
+      std::swap(list[best], list[cursor]);
+      if (!scoreModeOnly && list[cursor].Score < -10000) {
+        keys.assign(list.size(), 0);
+        for (size_t k = cursor; k < list.size(); ++k)
+          keys[k] = counters[list[k].Move & 0xFFF] + static_cast<uint32_t>(list[k].Score + 33000);
+      }
+    }
+    if (!keys.empty()) {
+      best = cursor;
+      for (size_t k = cursor + 1; k < list.size(); ++k)
+        if (keys[k] > keys[best]) best = k;
+      std::swap(list[best], list[cursor]);
+      std::swap(keys[best], keys[cursor]);
+    }
+    order.push_back(list[cursor].Move);
+  }
+  return order;
+}
+
+TEST_F(PickTest, RandomListsComeOutInSelectionOrder) {
+  // Few distinct scores and counters, so that ties are common; counters near and above 2^31 and ones that
+  // wrap the unsigned key, so that any signed comparison of keys shows.
+  const int scores[] = {30000, -8650, -9000, -9998, -10000, -10001, -29000, -29985, -30000, -30000, -30310, -32767};
+  const uint32_t counters[] = {0, 0, 0, 1, 500, 70000, 0x7FFF0000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF0u};
+  std::mt19937 random(16);
+  for (int round = 0; round < 400; ++round) {
+    const bool scoreModeOnly = round % 4 == 0;
+    const int length = 1 + static_cast<int>(random() % (round % 3 == 0 ? MaxMoves : 40));
+    for (int n = 1; n <= length; ++n)
+      HistoryTable[White][n] = counters[random() % std::size(counters)];
+    std::vector<MoveEntry> list;
+    for (int n = 1; n <= length; ++n) {
+      list.push_back(MoveEntry{static_cast<int16_t>(scores[random() % std::size(scores)]),
+                               MakeMoveCode(n / 64, n % 64, KindQuiet)});
+    }
+    std::copy(list.begin(), list.end(), MoveStack);
+    frame.MoveCursor = MoveStack;
+    frame.MoveListEnd = MoveStack + length;
+    bool historyMode = false;
+    std::vector<Move> order;
+    for (; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
+      if (scoreModeOnly) {
+        PickNextMoveByScore(frame);
+      } else {
+        PickNextMove(frame, historyMode);
+      }
+      order.push_back(frame.MoveCursor->Move);
+    }
+    ASSERT_EQ(order, SelectionOrder(list, HistoryTable[White], scoreModeOnly)) << "round " << round;
+  }
+}
+
 // ---- Random games: the generators against each other, make/unmake and the consistency check ----
 
 // One ply of a random game: the generator's check state, the undo record and where the list ends.
