@@ -20,8 +20,11 @@ constexpr char* WriteSquare(char* out, int square) {
   return out + 2;
 }
 
-// Writes e2e4 / e7e8q (castling as the king's move); the buffer holds at least 6 characters. Returns a
-// pointer to the terminating NUL.
+// Room for the longest move text, e7e8q, and its NUL.
+constexpr int MoveTextSize = 6;
+
+// Writes e2e4 / e7e8q (castling as the king's move); the buffer holds at least MoveTextSize characters.
+// Returns a pointer to the terminating NUL.
 char* MoveToText(char* buffer, Move move);
 
 // The move a coordinate text names in the game snapshot / in the working position; 0 when the text is not

@@ -642,7 +642,7 @@ TEST_F(BookTest, MakebookReportsBadLinesAndKeepsTheRest) {
 // ---- The engine playing from the shipped book. ----
 
 std::string Text(Move move) {
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, move);
   return text;
 }

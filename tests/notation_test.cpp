@@ -210,7 +210,7 @@ TEST_F(NotationTest, EveryQuietCaptureAndPromotionCodeSurvivesTextAndBack) {
       for (unsigned k = KindPromoQueen; k <= KindPromoBishop; ++k) kinds.push_back(occupied ? k + 4 : k);
       for (unsigned kind : kinds) {
         const Move move = MakeMoveCode(from, to, kind);
-        char text[8];
+        char text[MoveTextSize];
         MoveToText(text, move);
         ASSERT_EQ(ParseBoardMove(text), move) << text;
         ASSERT_EQ(ParseGameMove(text), move) << text;
@@ -229,7 +229,7 @@ TEST_F(NotationTest, EveryGeneratedMoveSurvivesTextAndBack) {
     MoveEntry* end = GenerateAllMoves[SideToMove](moves);
     for (MoveEntry* entry = moves; entry != end; ++entry) {
       const Move move = entry->Move;
-      char text[8];
+      char text[MoveTextSize];
       MoveToText(text, move);
       EXPECT_EQ(ParseBoardMove(text), move) << text << " in " << fen;
       EXPECT_EQ(ParseGameMove(text), move) << text << " in " << fen;
@@ -529,7 +529,7 @@ TEST_F(NotationTest, SanOfRealGamesGivesTheirMoves) {
       ASSERT_LT(next, words.size());
       const std::string& san = words[next++];
       const Move move = ParseSan(san.c_str());
-      char text[8];
+      char text[MoveTextSize];
       MoveToText(text, move);
       ASSERT_EQ(text, expected) << "game " << games + 1 << ", SAN " << san;
       UndoRecord frame{};

@@ -26,7 +26,7 @@ std::vector<std::string> Referee::LegalMoves() {
     bool ok = !KingAttacked(entry->Move, mover);
     UnmakeMove(entry->Move, trial);
     if (!ok) continue;
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, entry->Move);
     legal.emplace_back(text);
   }
@@ -37,7 +37,7 @@ bool Referee::Play(const std::string& moveText) {
   std::vector<MoveEntry> moves(MaxMoves);
   MoveEntry* end = GenerateAllMoves[SideToMove](moves.data());
   for (MoveEntry* entry = moves.data(); entry != end; ++entry) {
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, entry->Move);
     if (moveText != text) continue;
     UndoRecord& frame = frames_[static_cast<std::size_t>(ply_)];
