@@ -51,7 +51,8 @@ class FenFieldWriter {
 // A move in SAN (or coordinates) for the working position; 0 when unreadable, impossible or ambiguous.
 Move ParseSan(const char* word);
 Move ResolveSanMove(const char* text, Square to, Bitboard mask);
-unsigned PromotionKindQuiet(char letter);    // kind x 4096, 0 for other characters
-unsigned PromotionKindCapture(char letter);  // kind x 4096, 0 for other characters
+// The promotion kind a letter names, plain or capturing; 0 for other characters.
+MoveKind PromotionKindQuiet(char letter);
+MoveKind PromotionKindCapture(char letter);
 
 }  // namespace zelkor

@@ -58,7 +58,7 @@ template <Colour Us>
 void MakeAs(Move move, UndoRecord& frame) {
   constexpr Colour Them = Us ^ 1;
   constexpr PieceCode OurPawn = PawnOf(Us);
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   const int from = FromSquare(move), to = ToSquare(move);
   const Bitboard fromTo = SquareMask[from] | SquareMask[to];
 
@@ -227,7 +227,7 @@ template <Colour Us>
 void UnmakeAs(Move move, UndoRecord& frame) {
   constexpr Colour Them = Us ^ 1;
   constexpr PieceCode OurPawn = PawnOf(Us);
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   const int from = FromSquare(move), to = ToSquare(move);
 
   SideToMove = Us;

@@ -97,7 +97,7 @@ TEST(AllMovesTest, BlackPromotionsMirrorWhite) {
 struct CaptureCase {
   const char* fen;
   const char* move;
-  unsigned kind;
+  MoveKind kind;
   int score;
 };
 
@@ -322,7 +322,7 @@ struct ValidateCase {
   const char* fen;
   const char* from;
   const char* to;
-  unsigned kind;
+  MoveKind kind;
   bool possible;
 };
 
@@ -556,8 +556,9 @@ std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, UndoReco
   return legal;
 }
 
-bool IsCaptureKind(unsigned kind) {
-  return kind == KindCapture || kind == KindEnPassant || (kind >= 8 && kind <= 11);
+bool IsCaptureKind(MoveKind kind) {
+  return kind == KindCapture || kind == KindEnPassant ||
+         (kind >= KindCapPromoQueen && kind <= KindCapPromoBishop);
 }
 
 // Checks one position; returns its legal moves in generation order.
@@ -629,7 +630,7 @@ std::vector<Move> CheckPosition(GamePly& frame, MoveEntry* list, bool checkValid
         KingAttacks[KingSquare[SideToMove ^ 1u]] | SquareMask[KingSquare[SideToMove ^ 1u]];
     for (unsigned code = 1; code < 0x10000; ++code) {
       const Move move = static_cast<Move>(code);
-      const unsigned kind = KindOf(move);
+      const MoveKind kind = KindOf(move);
       if (kind >= KindCastleBlackShort) {
         EXPECT_FALSE(ValidateMove(move));
         continue;

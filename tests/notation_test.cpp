@@ -19,7 +19,7 @@ namespace {
 
 // Squares and move codes from coordinates, written independently of the readers under test.
 Square Sq(const char* text) { return static_cast<Square>((text[0] - 'a') + 8 * ('8' - text[1])); }
-Move Code(const char* squares, unsigned kind) { return MakeMoveCode(Sq(squares), Sq(squares + 2), kind); }
+Move Code(const char* squares, MoveKind kind) { return MakeMoveCode(Sq(squares), Sq(squares + 2), kind); }
 
 std::string Fen() {
   char buffer[100];
@@ -206,9 +206,9 @@ TEST_F(NotationTest, EveryQuietCaptureAndPromotionCodeSurvivesTextAndBack) {
     for (int to = 0; to < 64; ++to) {
       if (to == from) continue;
       const bool occupied = to == 0 || to == 56;
-      std::vector<unsigned> kinds = {occupied ? KindCapture : KindQuiet};
-      for (unsigned k = KindPromoQueen; k <= KindPromoBishop; ++k) kinds.push_back(occupied ? k + 4 : k);
-      for (unsigned kind : kinds) {
+      std::vector<MoveKind> kinds = {occupied ? KindCapture : KindQuiet};
+      for (MoveKind k = KindPromoQueen; k <= KindPromoBishop; ++k) kinds.push_back(occupied ? k + 4 : k);
+      for (MoveKind kind : kinds) {
         const Move move = MakeMoveCode(from, to, kind);
         char text[MoveTextSize];
         MoveToText(text, move);
@@ -474,7 +474,7 @@ TEST_F(NotationTest, AmbiguousSanWithTheKeyHistoryFullGivesNothing) {
 TEST_F(NotationTest, PromotionKindsForEveryCharacter) {
   for (int c = -128; c < 128; ++c) {
     const char letter = static_cast<char>(c);
-    unsigned quiet = 0;
+    MoveKind quiet = 0;
     switch (letter) {
       case 'Q': case 'q': quiet = KindPromoQueen; break;
       case 'N': case 'n': quiet = KindPromoKnight; break;
@@ -482,8 +482,8 @@ TEST_F(NotationTest, PromotionKindsForEveryCharacter) {
       case 'B': case 'b': quiet = KindPromoBishop; break;
       default: break;
     }
-    EXPECT_EQ(PromotionKindQuiet(letter), quiet << 12) << c;
-    EXPECT_EQ(PromotionKindCapture(letter), quiet == 0 ? 0 : (quiet + 4) << 12) << c;
+    EXPECT_EQ(PromotionKindQuiet(letter), quiet) << c;
+    EXPECT_EQ(PromotionKindCapture(letter), quiet == 0 ? 0 : quiet + 4) << c;
   }
 }
 

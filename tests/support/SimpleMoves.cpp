@@ -17,8 +17,8 @@ void AddPawnMoves(std::vector<Move>& moves, int from, int to, bool capture) {
     moves.push_back(MakeMoveCode(from, to, capture ? KindCapture : KindQuiet));
     return;
   }
-  const unsigned first = capture ? KindCapPromoQueen : KindPromoQueen;
-  for (unsigned kind = first; kind < first + 4; ++kind) moves.push_back(MakeMoveCode(from, to, kind));
+  const MoveKind first = capture ? KindCapPromoQueen : KindPromoQueen;
+  for (MoveKind kind = first; kind < first + 4; ++kind) moves.push_back(MakeMoveCode(from, to, kind));
 }
 
 void AddTargets(std::vector<Move>& moves, int from, Bitboard targets) {
@@ -115,7 +115,7 @@ std::string MoveText(Move move) {
     text += static_cast<char>('a' + FileOf(s));
     text += static_cast<char>('8' - RowOf(s));
   }
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if (kind >= KindPromoQueen && kind <= KindCapPromoBishop) text += "qnrb"[kind & 3];
   return text;
 }
