@@ -545,13 +545,13 @@ struct GamePly : CheckState, UndoRecord {
 };
 GamePly GameFrames[MaxPly];
 
-std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, UndoRecord& frame) {
+std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, UndoRecord& undo) {
   std::set<Move> legal;
   const Colour mover = SideToMove;
   for (const MoveEntry* e = first; e < end; ++e) {
-    MakeMove(e->Move, frame);
+    MakeMove(e->Move, undo);
     if (!KingAttacked(e->Move, mover)) legal.insert(e->Move);
-    UnmakeMove(e->Move, frame);
+    UnmakeMove(e->Move, undo);
   }
   return legal;
 }

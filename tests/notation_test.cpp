@@ -143,13 +143,13 @@ TEST_F(NotationTest, CoordinateTextGivesTheMoveOfTheSquaresContents) {
 
 TEST_F(NotationTest, GameMovesAreReadAgainstTheSnapshotNotTheWorkingPosition) {
   Setup(StartPositionText);
-  UndoRecord frame{};
-  SavePositionSnapshot(frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
   const Move pawnPush = Code("e2e4", KindQuiet);
-  MakeMove(pawnPush, frame);
+  MakeMove(pawnPush, undo);
   EXPECT_EQ(ParseGameMove("d1e2"), Code("d1e2", KindCapture));
   EXPECT_EQ(ParseBoardMove("d1e2"), Code("d1e2", KindQuiet));
-  UnmakeMove(pawnPush, frame);
+  UnmakeMove(pawnPush, undo);
 }
 
 TEST_F(NotationTest, CastlingTextDoesNotLookAtThePieceOnTheKingSquare) {
@@ -297,12 +297,12 @@ TEST_F(NotationTest, FenOfTheReferencePositionsMatchesTheirSetupText) {
 TEST_F(NotationTest, FenAfterADoubleStepShowsTheSkippedSquare) {
   // A black pawn on d4 can take e3 en passant, so the square is kept whoever tracks it.
   Setup("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  UndoRecord frame{};
-  SavePositionSnapshot(frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
   const Move push = Code("e2e4", KindQuiet);
-  MakeMove(push, frame);
+  MakeMove(push, undo);
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-  UnmakeMove(push, frame);
+  UnmakeMove(push, undo);
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
 }
 
@@ -532,9 +532,9 @@ TEST_F(NotationTest, SanOfRealGamesGivesTheirMoves) {
       char text[MoveTextSize];
       MoveToText(text, move);
       ASSERT_EQ(text, expected) << "game " << games + 1 << ", SAN " << san;
-      UndoRecord frame{};
-      SavePositionSnapshot(frame);
-      MakeMove(move, frame);
+      UndoRecord undo{};
+      SavePositionSnapshot(undo);
+      MakeMove(move, undo);
       ++moves;
     }
     ASSERT_LT(next, words.size());

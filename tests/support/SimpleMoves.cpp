@@ -9,7 +9,7 @@ namespace zelkor::testing {
 
 namespace {
 
-UndoRecord Frames[16];
+UndoRecord UndoRecords[16];
 
 void AddPawnMoves(std::vector<Move>& moves, int from, int to, bool capture) {
   const bool lastRow = RowOf(to) == 0 || RowOf(to) == 7;
@@ -83,13 +83,13 @@ std::vector<Move> PseudoLegalMoves() {
 
 std::vector<Move> SimpleLegalMoves() {
   std::vector<Move> legal;
-  UndoRecord frame{};
-  SavePositionSnapshot(frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
   const Colour us = SideToMove;
   for (Move move : PseudoLegalMoves()) {
-    MakeMove(move, frame);
+    MakeMove(move, undo);
     if (!KingAttacked(move, us)) legal.push_back(move);
-    UnmakeMove(move, frame);
+    UnmakeMove(move, undo);
   }
   return legal;
 }
@@ -98,13 +98,13 @@ uint64_t SimplePerft(int depth) {
   if (depth == 0) return 1;
   const std::vector<Move> moves = SimpleLegalMoves();
   if (depth == 1) return moves.size();
-  UndoRecord& frame = Frames[depth];
-  SavePositionSnapshot(frame);
+  UndoRecord& undo = UndoRecords[depth];
+  SavePositionSnapshot(undo);
   uint64_t nodes = 0;
   for (Move move : moves) {
-    MakeMove(move, frame);
+    MakeMove(move, undo);
     nodes += SimplePerft(depth - 1);
-    UnmakeMove(move, frame);
+    UnmakeMove(move, undo);
   }
   return nodes;
 }
