@@ -128,7 +128,7 @@ constexpr Bitboard TrappedBishops(Bitboard bishops, Bitboard enemyPawns) {
 
 template <Colour Us>
 int ShelterTerm() {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const ShelterRule& rule = Shelter[Us][KingSquare[Us]];
   // Away from the corners there is no rule (base 0); an own rook on the rule's squares voids it.
   if (rule.base == 0 || (PieceSet[RookOf(Us)] & rule.rooks)) return 0;
@@ -140,7 +140,7 @@ int ShelterTerm() {
 // How open the king's file and its neighbours are, 0..15; the enemy queen adds one.
 template <Colour Us>
 int ExposureCounter() {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const int k = KingSquare[Us];
   const Bitboard own = PieceSet[PawnOf(Us)];
   const Bitboard enemy = PieceSet[PawnOf(Them)];
@@ -162,7 +162,7 @@ struct PieceScore {
 
 template <Colour Us>
 PieceScore PieceTerms(int materialIndex, int pawnCount) {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const int enemyKing = KingSquare[Them];
   const auto& distance = Distance[enemyKing];
   const Bitboard ownPawns = PieceSet[PawnOf(Us)];

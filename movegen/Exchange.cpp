@@ -62,7 +62,7 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
   nextCode[White] = (attackers & pawns) ? WhitePawn : WhiteKnight;
   attackers &= ~SquareMask[from];
 
-  const Colour them = SideToMove ^ 1u;
+  const Colour them = Opponent(SideToMove);
   switch (piece) {
     case WhitePawn:
     case BlackPawn:
@@ -178,7 +178,7 @@ int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straight
         break;
     }
 
-    side ^= 1u;
+    side = Opponent(side);
     ++i;
     if (!(attackers & ColourSet[side])) break;
   }

@@ -56,7 +56,7 @@ inline bool RefusedSpecial(Move move, const char* operation) {
 
 template <Colour Us>
 void MakeAs(Move move, UndoRecord& undo) {
-  constexpr Colour Them = Us ^ 1;
+  constexpr Colour Them = Opponent(Us);
   constexpr PieceCode OurPawn = PawnOf(Us);
   const MoveKind kind = KindOf(move);
   const int from = FromSquare(move), to = ToSquare(move);
@@ -225,7 +225,7 @@ void MakeAs(Move move, UndoRecord& undo) {
 
 template <Colour Us>
 void UnmakeAs(Move move, UndoRecord& undo) {
-  constexpr Colour Them = Us ^ 1;
+  constexpr Colour Them = Opponent(Us);
   constexpr PieceCode OurPawn = PawnOf(Us);
   const MoveKind kind = KindOf(move);
   const int from = FromSquare(move), to = ToSquare(move);
@@ -343,7 +343,7 @@ void MakeMove(Move move, UndoRecord& undo) {
 
 void UnmakeMove(Move move, UndoRecord& undo) {
   if (RefusedSpecial(move, "UnmakeMove")) return;
-  UnmakeByColour[SideToMove ^ 1](move, undo);
+  UnmakeByColour[Opponent(SideToMove)](move, undo);
   if constexpr (InvariantChecks) ExpectConsistentPosition("UnmakeMove");
 }
 
@@ -363,12 +363,12 @@ void MakeNullMove(UndoRecord& undo) {
   }
   undo.SavedRights = CastlingRights;
   entry->Key = PositionKey;
-  SideToMove ^= 1;
+  SideToMove = Opponent(SideToMove);
   if constexpr (InvariantChecks) ExpectConsistentPosition("MakeNullMove");
 }
 
 void UnmakeNullMove(UndoRecord& undo) {
-  SideToMove ^= 1;
+  SideToMove = Opponent(SideToMove);
   CastlingRights = undo.SavedRights;
   EnPassantSquare = undo.SavedEnPassant;
   PawnKey = undo.SavedPawnKey;

@@ -627,7 +627,7 @@ std::vector<Move> CheckPosition(GamePly& frame, MoveEntry* list, bool checkValid
     MoveEntry* const allEnd = GenerateAllMoves[SideToMove](extra);
     for (const MoveEntry* e = extra; e < allEnd; ++e) generated.insert(e->Move);
     const Bitboard enemyKingZone =
-        KingAttacks[KingSquare[SideToMove ^ 1u]] | SquareMask[KingSquare[SideToMove ^ 1u]];
+        KingAttacks[KingSquare[Opponent(SideToMove)]] | SquareMask[KingSquare[Opponent(SideToMove)]];
     for (unsigned code = 1; code < 0x10000; ++code) {
       const Move move = static_cast<Move>(code);
       const MoveKind kind = KindOf(move);

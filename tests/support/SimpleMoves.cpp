@@ -30,7 +30,7 @@ void AddTargets(std::vector<Move>& moves, int from, Bitboard targets) {
 
 std::vector<Move> PseudoLegalMoves() {
   std::vector<Move> moves;
-  const Colour us = SideToMove, them = us ^ 1;
+  const Colour us = SideToMove, them = Opponent(us);
   const Bitboard own = ColourSet[us];
   const int forward = us == White ? -8 : 8;
   for (int from = 0; from < 64; ++from) {
