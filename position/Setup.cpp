@@ -111,7 +111,7 @@ void ReadCastling(const char*& p) {
 
 // Drops every right whose king or rook is not on its home square.
 void DropImpossibleRights() {
-  struct Home { uint16_t right; int king; PieceCode kingCode; int rook; PieceCode rookCode; };
+  struct Home { uint16_t right; Square king; PieceCode kingCode; Square rook; PieceCode rookCode; };
   static constexpr Home Homes[4] = {{RightWhiteShort, 60, WhiteKing, 63, WhiteRook},
                                     {RightWhiteLong, 60, WhiteKing, 56, WhiteRook},
                                     {RightBlackShort, 4, BlackKing, 7, BlackRook},

@@ -7,6 +7,8 @@
 namespace zelkor {
 
 // Square 0 is a8, 7 is h8, 56 is a1, 63 is h1. Row = s >> 3 (row 0 is rank 8), file = s & 7 (file a is 0).
+// A square kept in a record or table is a Square, one byte; a square being computed on (steps, loops,
+// -1 for none) is an int.
 using Square = uint8_t;
 
 // 1 = white, 0 = black; every per-colour array is indexed black first.
