@@ -182,7 +182,7 @@ void GiveHint() {
     if (entry != nullptr && IsLegalGameMove(entry->move())) hint = entry->move();
   }
   if (hint == 0) return;
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, hint);
   char line[24];
   std::snprintf(line, sizeof line, "Hint: %s\n", text);

@@ -58,7 +58,7 @@ void StartPondering() {
   MakeMove(expected, *PonderFrame);
   SearchControl.everyIteration = false;
   StartEngine(SearchDepth());
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, expected);
   LogLine("-ponder move: ", text);
 }
@@ -235,7 +235,7 @@ void ReplyAfterSearch() {
   const char* line = RootResultLine(result.Move, SideToMove);
   if (line == nullptr && IsLegalGameMove(result.Move)) {
     PlayGameMove(result.Move);
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, result.Move);
     char moveLine[16];
     std::snprintf(moveLine, sizeof moveLine, "move %s\n", text);
@@ -244,7 +244,7 @@ void ReplyAfterSearch() {
     line = LineAfterMove(result.Score);
   } else if (line == nullptr) {
     // Never sent to the interface: a move that would corrupt the board.
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, result.Move);
     LogLine("-M: the search gave no playable move: ", text);
   }

@@ -159,7 +159,7 @@ void SendBestMove() {
     Send("bestmove 0000\n");
     return;
   }
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, move);
   if (order.bookMove != 0) {
     LogLine("-M: move(book): ", text);
@@ -169,7 +169,7 @@ void SendBestMove() {
   char line[32];
   Move reply = uciPonder ? ExpectedReply(move) : Move{0};
   if (reply != 0) {
-    char replyText[8];
+    char replyText[MoveTextSize];
     MoveToText(replyText, reply);
     std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", text, replyText);
   } else {

@@ -131,7 +131,7 @@ constexpr Bitboard TrapSquares[2] = {Bits({A2, B1, G1, H2}), Bits({A7, B8, G8, H
 
 template <Colour Us>
 int ShelterTerm() {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const ShelterRule& rule = Shelter[Us][KingSquare[Us]];
   // Away from the corners there is no rule (base 0); an own rook on the rule's squares voids it.
   if (rule.base == 0 || (PieceSet[RookOf(Us)] & rule.rooks)) return 0;
@@ -188,7 +188,7 @@ inline int FilesAround(unsigned files, int file) { return static_cast<int>((file
 // FilesOf of each colour's pawns, indexed by colour; a pawn beside the king asks for its own count.
 template <Colour Us>
 int ExposureCounter(const unsigned (&pawnFiles)[2]) {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const int k = KingSquare[Us];
   const int file = FileOf(k);
   const Bitboard beside = BesideOnRank[k];
@@ -210,7 +210,7 @@ struct PieceScore {
 
 template <Colour Us>
 PieceScore PieceTerms(int materialIndex, int pawnCount) {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const int enemyKing = KingSquare[Them];
   const auto& distance = Distance[enemyKing];
   const Bitboard ownPawns = PieceSet[PawnOf(Us)];

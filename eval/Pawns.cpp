@@ -18,7 +18,7 @@ namespace {
 // One side's pawns, from that side's point of view.
 template <Colour Us>
 int PawnTerms(const int16_t* table) {
-  constexpr Colour Them = 1 - Us;
+  constexpr Colour Them = Opponent(Us);
   const Bitboard own = PieceSet[PawnOf(Us)];
   const Bitboard enemy = PieceSet[PawnOf(Them)];
   int score = 0;

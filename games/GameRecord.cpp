@@ -130,7 +130,7 @@ bool Generated(Move move) {
   CheckState check;
   ComputeCheckers(check);
   if (check.Checkers == 0 && KindOf(move) < KindCastleBlackShort) {
-    bool besideOtherKing = (KingAttacks[KingSquare[SideToMove ^ 1u]] & SquareMask[ToSquare(move)]) != 0;
+    bool besideOtherKing = (KingAttacks[KingSquare[Opponent(SideToMove)]] & SquareMask[ToSquare(move)]) != 0;
     return ValidateMove(move) && !(FromSquare(move) == KingSquare[SideToMove] && besideOtherKing);
   }
   MoveEntry list[MaxMoves];

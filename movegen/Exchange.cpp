@@ -27,7 +27,7 @@ inline Bitboard Behind(Bitboard& sliders, int square, int to, const Bitboard* re
 
 int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square to, Bitboard straightSliders,
                         Bitboard diagonalSliders, int gain, int positional) {
-  const Colour them = SideToMove ^ 1u;
+  const Colour them = Opponent(SideToMove);
   int swapList[40];
   swapList[0] = gain;
 
@@ -153,7 +153,7 @@ int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square
         break;
     }
 
-    side ^= 1u;
+    side = Opponent(side);
     ++i;
     if (!(attackers & ColourSet[side])) break;
   }

@@ -37,7 +37,7 @@ int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square
 // the bishops and queens, of both colours.
 inline int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
                              Bitboard diagonalSliders) {
-  const Colour them = SideToMove ^ 1u;
+  const Colour them = Opponent(SideToMove);
   int gain = ExchangeValue[Board[to]];
   // A pawn promoting by push arrives as a queen.
   PieceCode arriving = piece;

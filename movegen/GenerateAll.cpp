@@ -84,9 +84,9 @@ MoveEntry* GenerateAllFor(MoveEntry* out) {
 
 const MoveGenerator GenerateAllMoves[2] = {GenerateAllFor<Black>, GenerateAllFor<White>};
 
-MoveEntry* GenerateLegalCandidates(MoveEntry* out, CheckState& frame) {
-  ComputeCheckers(frame);
-  return frame.Checkers ? GenerateEvasions[SideToMove](out, frame) : GenerateAllMoves[SideToMove](out);
+MoveEntry* GenerateLegalCandidates(MoveEntry* out, CheckState& check) {
+  ComputeCheckers(check);
+  return check.Checkers ? GenerateEvasions[SideToMove](out, check) : GenerateAllMoves[SideToMove](out);
 }
 
 }  // namespace zelkor

@@ -26,20 +26,20 @@ MoveEntry* CaptureOrBlock(MoveEntry* out, int checker, int checkerValue, Bitboar
 }
 
 template <Colour Us>
-MoveEntry* GenerateEvasionsFor(MoveEntry* out, const CheckState& frame) {
+MoveEntry* GenerateEvasionsFor(MoveEntry* out, const CheckState& check) {
   using S = SideTraits<Us>;
   const int king = KingSquare[Us];
   const Bitboard pawns = PieceSet[S::Pawn];
   Bitboard blocks = 0;
 
-  if (!(frame.Checkers & (frame.Checkers - 1))) {
-    const int checker = SquareOfLowestBit(frame.Checkers);
+  if (!(check.Checkers & (check.Checkers - 1))) {
+    const int checker = SquareOfLowestBit(check.Checkers);
     const int checkerValue = ExchangeValue[Board[checker]];
     const Bitboard checkerMask = SquareMask[checker];
 
     if (Board[checker] >= WhiteBishop && !(KingAttacks[king] & checkerMask)) {
-      blocks = frame.KingStraightLines ? StraightAttacks(checker) & frame.KingStraightLines
-                                       : DiagonalAttacks(checker) & frame.KingDiagonalLines;
+      blocks = check.KingStraightLines ? StraightAttacks(checker) & check.KingStraightLines
+                                       : DiagonalAttacks(checker) & check.KingDiagonalLines;
     }
 
     // En passant takes the pawn that has just made a double step and gives check.

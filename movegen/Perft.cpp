@@ -24,7 +24,7 @@ uint64_t CountLegalMoves(const MoveEntry* list, const MoveEntry* end) {
   uint64_t legal = 0;
   for (const MoveEntry* e = list; e < end; ++e) {
     const Move move = e->Move;
-    const unsigned kind = KindOf(move);
+    const MoveKind kind = KindOf(move);
     const int from = FromSquare(move);
     if (from == king && kind <= KindCapture) {
       legal += KingStepSafe(ToSquare(move));

@@ -17,7 +17,7 @@ constexpr Bitboard RowMask(int row) { return 0xFFULL << (8 * (7 - row)); }
 template <Colour Us>
 struct SideTraits {
   static constexpr bool IsWhite = Us == White;
-  static constexpr Colour Them = Us ^ 1u;
+  static constexpr Colour Them = Opponent(Us);
 
   static constexpr PieceCode Pawn = PawnOf(Us);
   static constexpr PieceCode Knight = KnightOf(Us);

@@ -56,7 +56,7 @@ bool ValidateMove(Move move) {
   if (piece == Empty || ColourOf(piece) != SideToMove) return false;
 
   const bool toEmpty = Board[to] == Empty;
-  const bool toEnemy = (ColourSet[SideToMove ^ 1u] & SquareMask[to]) != 0;
+  const bool toEnemy = (ColourSet[Opponent(SideToMove)] & SquareMask[to]) != 0;
   if (IsPawn(piece)) return PawnMovePossible(from, to, kind, toEmpty, toEnemy);
 
   // Pieces other than pawns only move quietly or capture.

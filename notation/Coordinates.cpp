@@ -44,12 +44,12 @@ Move ParseCoordinates(const char* text, const CoordinateContext& context) {
       if (context.enPassant != 0 && context.enPassant == to) return MakeMoveCode(from, to, KindEnPassant);
     } else {
       const bool letterAllowed = context.upperCasePromotion || (fifth >= 'a' && fifth <= 'z');
-      const unsigned promotion = letterAllowed ? PromotionKindQuiet(fifth) : 0;
+      const MoveKind promotion = letterAllowed ? PromotionKindQuiet(fifth) : 0;
       // Any other character after a pawn's squares is not move text: reading it as a plain move could
       // leave a capture unmarked or drop a promotion the sender meant.
       if (promotion == 0) return 0;
-      const unsigned kind = targetOccupied ? PromotionKindCapture(fifth) : promotion;
-      return static_cast<Move>(kind | MakeMoveCode(from, to, KindQuiet));
+      const MoveKind kind = targetOccupied ? PromotionKindCapture(fifth) : promotion;
+      return MakeMoveCode(from, to, kind);
     }
   }
   return MakeMoveCode(from, to, targetOccupied ? KindCapture : KindQuiet);

@@ -20,8 +20,11 @@ constexpr char* WriteSquare(char* out, int square) {
   return out + 2;
 }
 
-// Writes e2e4 / e7e8q (castling as the king's move); the buffer holds at least 6 characters. Returns a
-// pointer to the terminating NUL.
+// Room for the longest move text, e7e8q, and its NUL.
+constexpr int MoveTextSize = 6;
+
+// Writes e2e4 / e7e8q (castling as the king's move); the buffer holds at least MoveTextSize characters.
+// Returns a pointer to the terminating NUL.
 char* MoveToText(char* buffer, Move move);
 
 // The move a coordinate text names in the game snapshot / in the working position; 0 when the text is not
@@ -48,7 +51,8 @@ class FenFieldWriter {
 // A move in SAN (or coordinates) for the working position; 0 when unreadable, impossible or ambiguous.
 Move ParseSan(const char* word);
 Move ResolveSanMove(const char* text, Square to, Bitboard mask);
-unsigned PromotionKindQuiet(char letter);    // kind x 4096, 0 for other characters
-unsigned PromotionKindCapture(char letter);  // kind x 4096, 0 for other characters
+// The promotion kind a letter names, plain or capturing; 0 for other characters.
+MoveKind PromotionKindQuiet(char letter);
+MoveKind PromotionKindCapture(char letter);
 
 }  // namespace zelkor

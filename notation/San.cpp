@@ -114,24 +114,24 @@ Move ReadSan(const char* san, int length) {
     }
     case 3: {
       if (IsLongCastlingWord(san)) return (CastlingRights & S::LongRight) ? S::LongCastle : 0;
-      if (const unsigned promotion = PromotionKindQuiet(san[2])) {
+      if (const MoveKind promotion = PromotionKindQuiet(san[2])) {
         const int to = SquareOfText(san);
         const int from = to + S::PushFrom;
         if (to < 0 || !IsOnBoard(from)) return 0;
-        return static_cast<Move>(promotion | MakeMoveCode(from, to, KindQuiet));
+        return MakeMoveCode(from, to, promotion);
       }
       const int to = SquareOfText(san + 1);
       if (to < 0) return 0;
       return Resolve<Us>(san[0], static_cast<Square>(to), WholeBoard);
     }
     case 4: {
-      if (const unsigned promotion = PromotionKindQuiet(san[3])) {
+      if (const MoveKind promotion = PromotionKindQuiet(san[3])) {
         const int to = SquareOfText(san + 1);
         if (to < 0 || !IsFileLetter(san[0])) return 0;
         const int from = to + (san[0] < san[1] ? S::TowardsHFrom : S::TowardsAFrom);
         if (!IsOnBoard(from)) return 0;
-        const unsigned kind = Board[to] != Empty ? PromotionKindCapture(san[3]) : promotion;
-        return static_cast<Move>(kind | MakeMoveCode(from, to, KindQuiet));
+        const MoveKind kind = Board[to] != Empty ? PromotionKindCapture(san[3]) : promotion;
+        return MakeMoveCode(from, to, kind);
       }
       if (const Move move = ParseBoardMove(san)) return move;
       const int to = SquareOfText(san + 2);
@@ -155,19 +155,19 @@ constexpr Move (*ResolveBySide[2])(char, Square, Bitboard) = {Resolve<Black>, Re
 
 }  // namespace
 
-unsigned PromotionKindQuiet(char letter) {
+MoveKind PromotionKindQuiet(char letter) {
   switch (letter) {
-    case 'Q': case 'q': return KindPromoQueen << 12;
-    case 'N': case 'n': return KindPromoKnight << 12;
-    case 'R': case 'r': return KindPromoRook << 12;
-    case 'B': case 'b': return KindPromoBishop << 12;
+    case 'Q': case 'q': return KindPromoQueen;
+    case 'N': case 'n': return KindPromoKnight;
+    case 'R': case 'r': return KindPromoRook;
+    case 'B': case 'b': return KindPromoBishop;
     default: return 0;
   }
 }
 
-unsigned PromotionKindCapture(char letter) {
-  const unsigned quiet = PromotionKindQuiet(letter);
-  return quiet == 0 ? 0 : quiet + (4u << 12);
+MoveKind PromotionKindCapture(char letter) {
+  const MoveKind quiet = PromotionKindQuiet(letter);
+  return quiet == 0 ? 0 : quiet + (KindCapPromoQueen - KindPromoQueen);
 }
 
 Move ResolveSanMove(const char* text, Square to, Bitboard mask) {

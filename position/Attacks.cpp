@@ -6,7 +6,7 @@ namespace {
 
 template <Colour Attackers>
 bool AttackedBy(int s) {
-  constexpr Colour Defenders = Attackers ^ 1;
+  constexpr Colour Defenders = Opponent(Attackers);
   if (KnightAttacks[s] & PieceSet[KnightOf(Attackers)]) return true;
   if (PawnAttacks[Defenders][s] & PieceSet[PawnOf(Attackers)]) return true;
   const Bitboard straight = PieceSet[RookOf(Attackers)] | PieceSet[QueenOf(Attackers)];
@@ -33,7 +33,7 @@ constexpr CastlingPath CastlingPaths[4] = {
 
 template <Colour Us>
 bool KingAttackedAs(Move move) {
-  constexpr Colour Them = Us ^ 1;
+  constexpr Colour Them = Opponent(Us);
   if (AttackedBy<Them>(KingSquare[Us])) return true;
   const MoveKind kind = KindOf(move);
   if (kind < KindCastleBlackShort) return false;
@@ -67,7 +67,7 @@ Bitboard PinnedOnLines(Bitboard seen, Bitboard own, Bitboard sliders, Through th
 
 template <Colour Us>
 Bitboard PinnedPiecesAs() {
-  constexpr Colour Them = Us ^ 1;
+  constexpr Colour Them = Opponent(Us);
   const int king = KingSquare[Us];
   const Bitboard straight = PieceSet[RookOf(Them)] | PieceSet[QueenOf(Them)];
   const Bitboard diagonal = PieceSet[BishopOf(Them)] | PieceSet[QueenOf(Them)];
@@ -86,7 +86,7 @@ Bitboard PinnedPiecesAs() {
 // Like AttackedBy<Them>(to), but on the occupancy without our king, and with the enemy king counted.
 template <Colour Us>
 bool KingStepSafeAs(int to) {
-  constexpr Colour Them = Us ^ 1;
+  constexpr Colour Them = Opponent(Us);
   const int king = KingSquare[Us];
   if (KnightAttacks[to] & PieceSet[KnightOf(Them)]) return false;
   if (PawnAttacks[Us][to] & PieceSet[PawnOf(Them)]) return false;
@@ -99,7 +99,7 @@ bool KingStepSafeAs(int to) {
 
 template <Colour Us>
 void ComputeCheckersAs(CheckState& check) {
-  constexpr Colour Them = Us ^ 1;
+  constexpr Colour Them = Opponent(Us);
   const int king = KingSquare[Us];
   const Bitboard straight = PieceSet[RookOf(Them)] | PieceSet[QueenOf(Them)];
   const Bitboard diagonal = PieceSet[BishopOf(Them)] | PieceSet[QueenOf(Them)];

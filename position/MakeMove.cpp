@@ -55,10 +55,10 @@ inline bool RefusedSpecial(Move move, const char* operation) {
 }
 
 template <Colour Us>
-void MakeAs(Move move, UndoRecord& frame) {
-  constexpr Colour Them = Us ^ 1;
+void MakeAs(Move move, UndoRecord& undo) {
+  constexpr Colour Them = Opponent(Us);
   constexpr PieceCode OurPawn = PawnOf(Us);
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   const int from = FromSquare(move), to = ToSquare(move);
   const Bitboard fromTo = SquareMask[from] | SquareMask[to];
 
@@ -82,9 +82,9 @@ void MakeAs(Move move, UndoRecord& frame) {
         reversibleCount = static_cast<uint16_t>(previousCount + 1);
       } else {
         const PieceCode captured = Board[to];
-        frame.CapturedPiece = captured;
-        frame.MaterialDelta = static_cast<int8_t>(-PieceValue[captured]);
-        TotalMaterial = static_cast<uint8_t>(TotalMaterial + frame.MaterialDelta);
+        undo.CapturedPiece = captured;
+        undo.MaterialDelta = static_cast<int8_t>(-PieceValue[captured]);
+        TotalMaterial = static_cast<uint8_t>(TotalMaterial + undo.MaterialDelta);
         PieceSet[captured] ^= SquareMask[to];
         ColourSet[Them] ^= SquareMask[to];
         PositionKey ^= ZobristTable[captured][to];
@@ -92,7 +92,7 @@ void MakeAs(Move move, UndoRecord& frame) {
           --PawnCount[Them];
           PawnKey ^= PawnPart(ZobristTable[captured][to]);
         } else {
-          PieceMaterial[Them] = static_cast<uint8_t>(PieceMaterial[Them] + frame.MaterialDelta);
+          PieceMaterial[Them] = static_cast<uint8_t>(PieceMaterial[Them] + undo.MaterialDelta);
         }
         if (CastlingRights != 0) LoseRights(CornerRight(to));
       }
@@ -103,7 +103,7 @@ void MakeAs(Move move, UndoRecord& frame) {
       switch (piece) {
         case OurPawn:
           reversibleCount = 0;
-          frame.MovedPieceSet = PieceSet[OurPawn];
+          undo.MovedPieceSet = PieceSet[OurPawn];
           PieceSet[OurPawn] ^= fromTo;
           PawnKey ^= PawnPart(pieceKeys);
           if (from - to == (Us == White ? 16 : -16)) {
@@ -117,12 +117,12 @@ void MakeAs(Move move, UndoRecord& frame) {
           LoseRights(BothRights[Us]);
           break;
         case RookOf(Us):
-          frame.MovedPieceSet = PieceSet[piece];
+          undo.MovedPieceSet = PieceSet[piece];
           PieceSet[piece] ^= fromTo;
           LoseRights(CornerRight(from));
           break;
         default:
-          frame.MovedPieceSet = PieceSet[piece];
+          undo.MovedPieceSet = PieceSet[piece];
           PieceSet[piece] ^= fromTo;
           break;
       }
@@ -135,8 +135,8 @@ void MakeAs(Move move, UndoRecord& frame) {
 
     case KindEnPassant: {
       const int victim = Us == White ? to + 8 : to - 8;
-      frame.MovedPieceSet = PieceSet[OurPawn];
-      frame.CapturedPiece = Board[victim];
+      undo.MovedPieceSet = PieceSet[OurPawn];
+      undo.CapturedPiece = Board[victim];
       Board[to] = OurPawn;
       Board[from] = Empty;
       Board[victim] = Empty;
@@ -171,7 +171,7 @@ void MakeAs(Move move, UndoRecord& frame) {
         SetRotated(to);
       } else {
         const PieceCode captured = Board[to];
-        frame.CapturedPiece = captured;
+        undo.CapturedPiece = captured;
         if (CastlingRights != 0) LoseRights(CornerRight(to));
         PieceMaterial[Them] = static_cast<uint8_t>(PieceMaterial[Them] - PieceValue[captured]);
         delta = static_cast<int8_t>(delta - PieceValue[captured]);
@@ -179,10 +179,10 @@ void MakeAs(Move move, UndoRecord& frame) {
         ColourSet[Them] ^= SquareMask[to];
         PositionKey ^= ZobristTable[captured][to];
       }
-      frame.MaterialDelta = delta;
+      undo.MaterialDelta = delta;
       TotalMaterial = static_cast<uint8_t>(TotalMaterial + delta);
       ToggleRotated(from);
-      frame.MovedPieceSet = PieceSet[OurPawn];
+      undo.MovedPieceSet = PieceSet[OurPawn];
       Board[from] = Empty;
       Board[to] = promoted;
       PawnKey ^= PawnPart(ZobristTable[OurPawn][from]);
@@ -224,36 +224,36 @@ void MakeAs(Move move, UndoRecord& frame) {
 }
 
 template <Colour Us>
-void UnmakeAs(Move move, UndoRecord& frame) {
-  constexpr Colour Them = Us ^ 1;
+void UnmakeAs(Move move, UndoRecord& undo) {
+  constexpr Colour Them = Opponent(Us);
   constexpr PieceCode OurPawn = PawnOf(Us);
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   const int from = FromSquare(move), to = ToSquare(move);
 
   SideToMove = Us;
-  OccupiedByFile = frame.SavedByFile;
-  OccupiedDiagA1H8 = frame.SavedDiagA1H8;
-  OccupiedDiagA8H1 = frame.SavedDiagA8H1;
-  Occupied = frame.SavedOccupied;
-  ColourSet[Us] = frame.SavedMoverSet;
-  EnPassantSquare = frame.SavedEnPassant;
-  PositionKey = frame.SavedKey;
-  PawnKey = frame.SavedPawnKey;
+  OccupiedByFile = undo.SavedByFile;
+  OccupiedDiagA1H8 = undo.SavedDiagA1H8;
+  OccupiedDiagA8H1 = undo.SavedDiagA8H1;
+  Occupied = undo.SavedOccupied;
+  ColourSet[Us] = undo.SavedMoverSet;
+  EnPassantSquare = undo.SavedEnPassant;
+  PositionKey = undo.SavedKey;
+  PawnKey = undo.SavedPawnKey;
 
   switch (kind) {
     case KindQuiet:
     case KindCapture: {
-      CastlingRights = frame.SavedRights;
+      CastlingRights = undo.SavedRights;
       const PieceCode piece = Board[to];
       if (to == KingSquare[Us]) KingSquare[Us] = static_cast<Square>(from);
-      else PieceSet[piece] = frame.MovedPieceSet;
+      else PieceSet[piece] = undo.MovedPieceSet;
       Board[from] = piece;
       Board[to] = Empty;
       if (kind == KindCapture) {
-        const PieceCode captured = frame.CapturedPiece;
-        TotalMaterial = static_cast<uint8_t>(TotalMaterial - frame.MaterialDelta);
+        const PieceCode captured = undo.CapturedPiece;
+        TotalMaterial = static_cast<uint8_t>(TotalMaterial - undo.MaterialDelta);
         if (IsPawn(captured)) ++PawnCount[Them];
-        else PieceMaterial[Them] = static_cast<uint8_t>(PieceMaterial[Them] - frame.MaterialDelta);
+        else PieceMaterial[Them] = static_cast<uint8_t>(PieceMaterial[Them] - undo.MaterialDelta);
         PieceSet[captured] |= SquareMask[to];
         ColourSet[Them] |= SquareMask[to];
         Board[to] = captured;
@@ -267,10 +267,10 @@ void UnmakeAs(Move move, UndoRecord& frame) {
       Board[to] = Empty;
       ++TotalMaterial;
       ++PawnCount[Them];
-      Board[victim] = frame.CapturedPiece;
-      PieceSet[frame.CapturedPiece] |= SquareMask[victim];
+      Board[victim] = undo.CapturedPiece;
+      PieceSet[undo.CapturedPiece] |= SquareMask[victim];
       ColourSet[Them] |= SquareMask[victim];
-      PieceSet[OurPawn] = frame.MovedPieceSet;
+      PieceSet[OurPawn] = undo.MovedPieceSet;
       break;
     }
 
@@ -283,16 +283,16 @@ void UnmakeAs(Move move, UndoRecord& frame) {
     case KindCapPromoRook:
     case KindCapPromoBishop: {
       const PieceCode promoted = Board[to];
-      CastlingRights = frame.SavedRights;
-      TotalMaterial = static_cast<uint8_t>(TotalMaterial - frame.MaterialDelta);
+      CastlingRights = undo.SavedRights;
+      TotalMaterial = static_cast<uint8_t>(TotalMaterial - undo.MaterialDelta);
       PieceMaterial[Us] = static_cast<uint8_t>(PieceMaterial[Us] - PieceValue[promoted]);
       ++PawnCount[Us];
       Board[from] = OurPawn;
-      PieceSet[OurPawn] = frame.MovedPieceSet;
+      PieceSet[OurPawn] = undo.MovedPieceSet;
       PieceSet[promoted] ^= SquareMask[to];
       Board[to] = Empty;
       if (kind >= KindCapPromoQueen) {
-        const PieceCode captured = frame.CapturedPiece;
+        const PieceCode captured = undo.CapturedPiece;
         PieceSet[captured] |= SquareMask[to];
         ColourSet[Them] |= SquareMask[to];
         PieceMaterial[Them] = static_cast<uint8_t>(PieceMaterial[Them] + PieceValue[captured]);
@@ -303,7 +303,7 @@ void UnmakeAs(Move move, UndoRecord& frame) {
 
     default: {  // castling, kinds 12..15
       const Castling& c = CastlingSquares[kind - KindCastleBlackShort];
-      CastlingRights = frame.SavedRights;
+      CastlingRights = undo.SavedRights;
       KingSquare[Us] = c.kingFrom;
       Board[c.kingTo] = Empty;
       Board[c.rookTo] = Empty;
@@ -335,44 +335,44 @@ constexpr uint16_t ReversibleCountCap = 1000;
 
 }  // namespace
 
-void MakeMove(Move move, UndoRecord& frame) {
+void MakeMove(Move move, UndoRecord& undo) {
   if (RefusedSpecial(move, "MakeMove")) return;
-  MakeByColour[SideToMove](move, frame);
+  MakeByColour[SideToMove](move, undo);
   if constexpr (InvariantChecks) ExpectConsistentPosition("MakeMove");
 }
 
-void UnmakeMove(Move move, UndoRecord& frame) {
+void UnmakeMove(Move move, UndoRecord& undo) {
   if (RefusedSpecial(move, "UnmakeMove")) return;
-  UnmakeByColour[SideToMove ^ 1](move, frame);
+  UnmakeByColour[Opponent(SideToMove)](move, undo);
   if constexpr (InvariantChecks) ExpectConsistentPosition("UnmakeMove");
 }
 
-void MakeNullMove(UndoRecord& frame) {
+void MakeNullMove(UndoRecord& undo) {
   HistoryTop->MoveMade = NullMove;
   const uint16_t previousCount = HistoryTop->ReversibleCount;
   HistoryEntry* entry = ++HistoryTop;
   entry->MoveMade = 0;
   entry->ReversibleCount = static_cast<uint16_t>(previousCount + 1);
-  frame.SavedKey = PositionKey;
-  frame.SavedPawnKey = PawnKey;
-  frame.SavedEnPassant = EnPassantSquare;
+  undo.SavedKey = PositionKey;
+  undo.SavedPawnKey = PawnKey;
+  undo.SavedEnPassant = EnPassantSquare;
   if (EnPassantSquare != 0) {
     PositionKey ^= ZobristTable[0][EnPassantSquare];
     PawnKey ^= PawnPart(ZobristTable[0][EnPassantSquare]);
     EnPassantSquare = 0;
   }
-  frame.SavedRights = CastlingRights;
+  undo.SavedRights = CastlingRights;
   entry->Key = PositionKey;
-  SideToMove ^= 1;
+  SideToMove = Opponent(SideToMove);
   if constexpr (InvariantChecks) ExpectConsistentPosition("MakeNullMove");
 }
 
-void UnmakeNullMove(UndoRecord& frame) {
-  SideToMove ^= 1;
-  CastlingRights = frame.SavedRights;
-  EnPassantSquare = frame.SavedEnPassant;
-  PawnKey = frame.SavedPawnKey;
-  PositionKey = frame.SavedKey;
+void UnmakeNullMove(UndoRecord& undo) {
+  SideToMove = Opponent(SideToMove);
+  CastlingRights = undo.SavedRights;
+  EnPassantSquare = undo.SavedEnPassant;
+  PawnKey = undo.SavedPawnKey;
+  PositionKey = undo.SavedKey;
   --HistoryTop;
   if constexpr (InvariantChecks) ExpectConsistentPosition("UnmakeNullMove");
 }

@@ -111,7 +111,7 @@ void ReadCastling(const char*& p) {
 
 // Drops every right whose king or rook is not on its home square.
 void DropImpossibleRights() {
-  struct Home { uint16_t right; int king; PieceCode kingCode; int rook; PieceCode rookCode; };
+  struct Home { uint16_t right; Square king; PieceCode kingCode; Square rook; PieceCode rookCode; };
   static constexpr Home Homes[4] = {{RightWhiteShort, 60, WhiteKing, 63, WhiteRook},
                                     {RightWhiteLong, 60, WhiteKing, 56, WhiteRook},
                                     {RightBlackShort, 4, BlackKing, 7, BlackRook},
@@ -135,7 +135,7 @@ Square ReadEnPassant(const char*& p) {
   if (file < 'a' || file > 'h' || rank != (SideToMove == White ? '6' : '3')) return 0;
   int s = 8 * ('8' - rank) + (file - 'a');
   int pawnSquare = SideToMove == White ? s + 8 : s - 8;
-  if (Board[s] != Empty || Board[pawnSquare] != PawnOf(SideToMove ^ 1)) return 0;
+  if (Board[s] != Empty || Board[pawnSquare] != PawnOf(Opponent(SideToMove))) return 0;
   return static_cast<Square>(s);
 }
 
@@ -195,7 +195,7 @@ bool SetupBoard(const char* text, EpdOperation* operation) {
   BuildDerivedSets();
   // The side to move could take the king, which the search has no way to represent; the attack test leaves
   // the kings out, since play never lets them touch.
-  if (SquareAttackedBy(KingSquare[SideToMove ^ 1], SideToMove) ||
+  if (SquareAttackedBy(KingSquare[Opponent(SideToMove)], SideToMove) ||
       (KingAttacks[KingSquare[Black]] & SquareMask[KingSquare[White]]))
     return false;
   DropImpossibleRights();

@@ -7,12 +7,14 @@
 namespace zelkor {
 
 // Square 0 is a8, 7 is h8, 56 is a1, 63 is h1. Row = s >> 3 (row 0 is rank 8), file = s & 7 (file a is 0).
+// A square kept in a record or table is a Square, one byte; a square being computed on (steps, loops,
+// -1 for none) is an int.
 using Square = uint8_t;
 
 // 1 = white, 0 = black; every per-colour array is indexed black first.
-using Colour = uint32_t;
-inline constexpr Colour Black = 0;
-inline constexpr Colour White = 1;
+enum Colour : uint32_t { Black = 0, White = 1 };
+
+constexpr Colour Opponent(Colour c) { return static_cast<Colour>(c ^ 1u); }
 
 // Odd codes are white, even non-zero codes black.
 using PieceCode = uint8_t;
@@ -31,7 +33,7 @@ constexpr PieceCode BishopOf(Colour c) { return static_cast<PieceCode>(6 - c); }
 constexpr PieceCode RookOf(Colour c) { return static_cast<PieceCode>(8 - c); }
 constexpr PieceCode QueenOf(Colour c) { return static_cast<PieceCode>(10 - c); }
 constexpr PieceCode KingOf(Colour c) { return static_cast<PieceCode>(12 - c); }
-constexpr Colour ColourOf(PieceCode p) { return p & 1u; }
+constexpr Colour ColourOf(PieceCode p) { return static_cast<Colour>(p & 1u); }
 constexpr bool IsPawn(PieceCode p) { return p == WhitePawn || p == BlackPawn; }
 
 // Material units of the counters: pawn 1, knight 3, bishop 3, rook 5, queen 9; kings count nothing.

@@ -75,7 +75,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   for (frame.MoveCursor = first; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
     PickNextMove(frame, historyMode);
     const Move move = frame.MoveCursor->Move;
-    if (!toQuiescence) PrefetchBucket(side ^ 1, ProbableKeyAfter(move));
+    if (!toQuiescence) PrefetchBucket(Opponent(side), ProbableKeyAfter(move));
     ++SearchControl.nodeCount;
     MakeMove(move, frame);
     if (KingAttacked(move, side)) {

@@ -24,7 +24,7 @@ inline MoveEntry* ListStart(const PlyFrame& frame) { return (&frame - 1)->MoveLi
 // Fetches the table buckets of the positions after the listed moves, so that their probes find them in the
 // cache.
 inline void PrefetchChildren(const MoveEntry* first, const MoveEntry* end) {
-  const Colour child = SideToMove ^ 1;
+  const Colour child = Opponent(SideToMove);
   for (const MoveEntry* e = first; e < end; ++e) PrefetchBucket(child, ProbableKeyAfter(e->Move));
 }
 

@@ -111,8 +111,9 @@ TEST_F(AttackTests, CheckersAndTheirLines) {
     check.KingStraightLines = ~Bitboard{0};
     ComputeCheckers(check);
     EXPECT_EQ(check.Checkers, c.checkers);
+    const Colour them = Opponent(SideToMove);
     const Bitboard straight = check.Checkers & RookReach[KingSquare[SideToMove]] &
-                              (PieceSet[RookOf(SideToMove ^ 1)] | PieceSet[QueenOf(SideToMove ^ 1)]);
+                              (PieceSet[RookOf(them)] | PieceSet[QueenOf(them)]);
     if (c.checkers != 0) {
       EXPECT_EQ(check.KingStraightLines != 0, c.straightLine);
     }
@@ -124,7 +125,7 @@ TEST_F(AttackTests, CheckersAndTheirLines) {
 
 // Checkers by stepping over every enemy piece, for comparison along random games.
 Bitboard SteppedCheckers() {
-  const Colour them = SideToMove ^ 1;
+  const Colour them = Opponent(SideToMove);
   const int king = KingSquare[SideToMove];
   Bitboard checkers = 0;
   for (int s = 0; s < 64; ++s) {
@@ -150,7 +151,7 @@ TEST_F(AttackTests, CheckersAgreeWithSteppingAlongRandomGames) {
       CheckState check{};
       ComputeCheckers(check);
       ASSERT_EQ(check.Checkers, SteppedCheckers());
-      ASSERT_EQ(check.Checkers != 0, SquareAttackedBy(KingSquare[SideToMove], SideToMove ^ 1));
+      ASSERT_EQ(check.Checkers != 0, SquareAttackedBy(KingSquare[SideToMove], Opponent(SideToMove)));
       checks += check.Checkers != 0;
       const std::vector<Move> moves = SimpleLegalMoves();
       if (moves.empty()) break;
@@ -179,7 +180,7 @@ Bitboard SteppedPinnedPieces() {
         own = 8 * row + file;
         continue;
       }
-      const Colour them = us ^ 1;
+      const Colour them = Opponent(us);
       const bool slider = piece == QueenOf(them) || piece == (straight ? RookOf(them) : BishopOf(them));
       if (own >= 0 && slider) pinned |= SquareMask[own];
       break;

@@ -143,10 +143,10 @@ class BookTest : public ::testing::Test {
   static Move BookMoveAfter(const std::string& path) { return BookMoveAfter(Line(path)); }
   static Move BookMoveAfter(const std::vector<Move>& path) {
     SetupBoard(StartPositionText);
-    static UndoRecord frames[MaxPly];
+    static UndoRecord undoRecords[MaxPly];
     for (std::size_t ply = 0; ply < path.size(); ++ply) {
-      SavePositionSnapshot(frames[ply]);
-      MakeMove(path[ply], frames[ply]);
+      SavePositionSnapshot(undoRecords[ply]);
+      MakeMove(path[ply], undoRecords[ply]);
     }
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     const Move move = entry != nullptr && IsBookEntry(*entry) ? entry->move() : 0;
@@ -550,10 +550,10 @@ struct ShippedBookIndex {
   }
   static void PlayFromStart(const std::vector<Move>& path) {
     SetupBoard(StartPositionText);
-    static UndoRecord frames[MaxPly];
+    static UndoRecord undoRecords[MaxPly];
     for (std::size_t ply = 0; ply < path.size(); ++ply) {
-      SavePositionSnapshot(frames[ply]);
-      MakeMove(path[ply], frames[ply]);
+      SavePositionSnapshot(undoRecords[ply]);
+      MakeMove(path[ply], undoRecords[ply]);
     }
   }
 };
@@ -642,7 +642,7 @@ TEST_F(BookTest, MakebookReportsBadLinesAndKeepsTheRest) {
 // ---- The engine playing from the shipped book. ----
 
 std::string Text(Move move) {
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, move);
   return text;
 }

@@ -419,7 +419,7 @@ TEST_F(Conversion, ReaderErrorStopsTheFileAndKeepsWhatWasWritten) {
 
 TEST_F(Conversion, RejectedAndOverlongGamesAreSkippedAndTheRestConverted) {
   std::string longGame = "[Result \"1/2-1/2\"]\n";
-  char text[8];
+  char text[MoveTextSize];
   for (Move move : Shuffle(1100)) {
     MoveToText(text, move);
     longGame += text;

@@ -69,7 +69,7 @@ struct KindCase {
   const char* text;
   const char* prelude;
   const char* move;
-  unsigned kind;
+  MoveKind kind;
 };
 
 TEST_F(MakeUnmake, EveryKindRestoresThePositionExactly) {

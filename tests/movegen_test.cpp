@@ -97,7 +97,7 @@ TEST(AllMovesTest, BlackPromotionsMirrorWhite) {
 struct CaptureCase {
   const char* fen;
   const char* move;
-  unsigned kind;
+  MoveKind kind;
   int score;
 };
 
@@ -322,7 +322,7 @@ struct ValidateCase {
   const char* fen;
   const char* from;
   const char* to;
-  unsigned kind;
+  MoveKind kind;
   bool possible;
 };
 
@@ -607,19 +607,20 @@ struct GamePly : CheckState, UndoRecord {
 };
 GamePly GameFrames[MaxPly];
 
-std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, UndoRecord& frame) {
+std::set<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end, UndoRecord& undo) {
   std::set<Move> legal;
   const Colour mover = SideToMove;
   for (const MoveEntry* e = first; e < end; ++e) {
-    MakeMove(e->Move, frame);
+    MakeMove(e->Move, undo);
     if (!KingAttacked(e->Move, mover)) legal.insert(e->Move);
-    UnmakeMove(e->Move, frame);
+    UnmakeMove(e->Move, undo);
   }
   return legal;
 }
 
-bool IsCaptureKind(unsigned kind) {
-  return kind == KindCapture || kind == KindEnPassant || (kind >= 8 && kind <= 11);
+bool IsCaptureKind(MoveKind kind) {
+  return kind == KindCapture || kind == KindEnPassant ||
+         (kind >= KindCapPromoQueen && kind <= KindCapPromoBishop);
 }
 
 // Checks one position; returns its legal moves in generation order.
@@ -688,10 +689,10 @@ std::vector<Move> CheckPosition(GamePly& frame, MoveEntry* list, bool checkValid
     MoveEntry* const allEnd = GenerateAllMoves[SideToMove](extra);
     for (const MoveEntry* e = extra; e < allEnd; ++e) generated.insert(e->Move);
     const Bitboard enemyKingZone =
-        KingAttacks[KingSquare[SideToMove ^ 1u]] | SquareMask[KingSquare[SideToMove ^ 1u]];
+        KingAttacks[KingSquare[Opponent(SideToMove)]] | SquareMask[KingSquare[Opponent(SideToMove)]];
     for (unsigned code = 1; code < 0x10000; ++code) {
       const Move move = static_cast<Move>(code);
-      const unsigned kind = KindOf(move);
+      const MoveKind kind = KindOf(move);
       if (kind >= KindCastleBlackShort) {
         EXPECT_FALSE(ValidateMove(move));
         continue;

@@ -19,7 +19,7 @@ namespace {
 
 // Squares and move codes from coordinates, written independently of the readers under test.
 Square Sq(const char* text) { return static_cast<Square>((text[0] - 'a') + 8 * ('8' - text[1])); }
-Move Code(const char* squares, unsigned kind) { return MakeMoveCode(Sq(squares), Sq(squares + 2), kind); }
+Move Code(const char* squares, MoveKind kind) { return MakeMoveCode(Sq(squares), Sq(squares + 2), kind); }
 
 std::string Fen() {
   char buffer[100];
@@ -143,13 +143,13 @@ TEST_F(NotationTest, CoordinateTextGivesTheMoveOfTheSquaresContents) {
 
 TEST_F(NotationTest, GameMovesAreReadAgainstTheSnapshotNotTheWorkingPosition) {
   Setup(StartPositionText);
-  UndoRecord frame{};
-  SavePositionSnapshot(frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
   const Move pawnPush = Code("e2e4", KindQuiet);
-  MakeMove(pawnPush, frame);
+  MakeMove(pawnPush, undo);
   EXPECT_EQ(ParseGameMove("d1e2"), Code("d1e2", KindCapture));
   EXPECT_EQ(ParseBoardMove("d1e2"), Code("d1e2", KindQuiet));
-  UnmakeMove(pawnPush, frame);
+  UnmakeMove(pawnPush, undo);
 }
 
 TEST_F(NotationTest, CastlingTextDoesNotLookAtThePieceOnTheKingSquare) {
@@ -206,11 +206,11 @@ TEST_F(NotationTest, EveryQuietCaptureAndPromotionCodeSurvivesTextAndBack) {
     for (int to = 0; to < 64; ++to) {
       if (to == from) continue;
       const bool occupied = to == 0 || to == 56;
-      std::vector<unsigned> kinds = {occupied ? KindCapture : KindQuiet};
-      for (unsigned k = KindPromoQueen; k <= KindPromoBishop; ++k) kinds.push_back(occupied ? k + 4 : k);
-      for (unsigned kind : kinds) {
+      std::vector<MoveKind> kinds = {occupied ? KindCapture : KindQuiet};
+      for (MoveKind k = KindPromoQueen; k <= KindPromoBishop; ++k) kinds.push_back(occupied ? k + 4 : k);
+      for (MoveKind kind : kinds) {
         const Move move = MakeMoveCode(from, to, kind);
-        char text[8];
+        char text[MoveTextSize];
         MoveToText(text, move);
         ASSERT_EQ(ParseBoardMove(text), move) << text;
         ASSERT_EQ(ParseGameMove(text), move) << text;
@@ -229,7 +229,7 @@ TEST_F(NotationTest, EveryGeneratedMoveSurvivesTextAndBack) {
     MoveEntry* end = GenerateAllMoves[SideToMove](moves);
     for (MoveEntry* entry = moves; entry != end; ++entry) {
       const Move move = entry->Move;
-      char text[8];
+      char text[MoveTextSize];
       MoveToText(text, move);
       EXPECT_EQ(ParseBoardMove(text), move) << text << " in " << fen;
       EXPECT_EQ(ParseGameMove(text), move) << text << " in " << fen;
@@ -297,12 +297,12 @@ TEST_F(NotationTest, FenOfTheReferencePositionsMatchesTheirSetupText) {
 TEST_F(NotationTest, FenAfterADoubleStepShowsTheSkippedSquare) {
   // A black pawn on d4 can take e3 en passant, so the square is kept whoever tracks it.
   Setup("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  UndoRecord frame{};
-  SavePositionSnapshot(frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
   const Move push = Code("e2e4", KindQuiet);
-  MakeMove(push, frame);
+  MakeMove(push, undo);
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-  UnmakeMove(push, frame);
+  UnmakeMove(push, undo);
   EXPECT_EQ(Fen(), "rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq -");
 }
 
@@ -474,7 +474,7 @@ TEST_F(NotationTest, AmbiguousSanWithTheKeyHistoryFullGivesNothing) {
 TEST_F(NotationTest, PromotionKindsForEveryCharacter) {
   for (int c = -128; c < 128; ++c) {
     const char letter = static_cast<char>(c);
-    unsigned quiet = 0;
+    MoveKind quiet = 0;
     switch (letter) {
       case 'Q': case 'q': quiet = KindPromoQueen; break;
       case 'N': case 'n': quiet = KindPromoKnight; break;
@@ -482,8 +482,8 @@ TEST_F(NotationTest, PromotionKindsForEveryCharacter) {
       case 'B': case 'b': quiet = KindPromoBishop; break;
       default: break;
     }
-    EXPECT_EQ(PromotionKindQuiet(letter), quiet << 12) << c;
-    EXPECT_EQ(PromotionKindCapture(letter), quiet == 0 ? 0 : (quiet + 4) << 12) << c;
+    EXPECT_EQ(PromotionKindQuiet(letter), quiet) << c;
+    EXPECT_EQ(PromotionKindCapture(letter), quiet == 0 ? 0 : quiet + 4) << c;
   }
 }
 
@@ -529,12 +529,12 @@ TEST_F(NotationTest, SanOfRealGamesGivesTheirMoves) {
       ASSERT_LT(next, words.size());
       const std::string& san = words[next++];
       const Move move = ParseSan(san.c_str());
-      char text[8];
+      char text[MoveTextSize];
       MoveToText(text, move);
       ASSERT_EQ(text, expected) << "game " << games + 1 << ", SAN " << san;
-      UndoRecord frame{};
-      SavePositionSnapshot(frame);
-      MakeMove(move, frame);
+      UndoRecord undo{};
+      SavePositionSnapshot(undo);
+      MakeMove(move, undo);
       ++moves;
     }
     ASSERT_LT(next, words.size());

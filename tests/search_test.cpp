@@ -559,10 +559,10 @@ TEST_F(SearchTest, SecondCheckOnOnePathExtends) {
     SCOPED_TRACE(earlierChecks);
     NewGame(fen);
     MoveEntry list[MaxMoves];
-    CheckState frame;
-    ComputeCheckers(frame);
-    ASSERT_NE(frame.Checkers, 0u);
-    const auto evasions = static_cast<uint32_t>(GenerateEvasions[SideToMove](list, frame) - list);
+    CheckState check;
+    ComputeCheckers(check);
+    ASSERT_NE(check.Checkers, 0u);
+    const auto evasions = static_cast<uint32_t>(GenerateEvasions[SideToMove](list, check) - list);
     SearchControl.checkCount[White] = earlierChecks;
     Search(1, 1, -8100, 8100, true);
     EXPECT_EQ(SearchControl.checkCount[White], earlierChecks);

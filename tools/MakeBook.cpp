@@ -49,7 +49,7 @@ Move FindMove(const std::string& word) {
   MoveEntry list[MaxMoves];
   const MoveEntry* end = GenerateAllMoves[SideToMove](list);
   for (const MoveEntry* entry = list; entry != end; ++entry) {
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, entry->Move);
     if (word == text) return entry->Move;
   }

@@ -46,7 +46,7 @@ void AppendSquare(std::string& text, int square) {
 
 // SAN without the check mark, from the candidates of the position before the move.
 std::string San(Move move, const MoveEntry* list, const MoveEntry* end) {
-  unsigned kind = KindOf(move);
+  MoveKind kind = KindOf(move);
   if (kind >= KindCastleBlackShort) return kind >= KindCastleBlackLong ? "O-O-O" : "O-O";
   int from = FromSquare(move);
   int to = ToSquare(move);

@@ -15,7 +15,7 @@ namespace zelkor::tools {
 namespace {
 
 void PrintRootMove(Move move, uint64_t leaves) {
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, move);
   std::printf("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
 }

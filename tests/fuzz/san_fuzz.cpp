@@ -35,7 +35,7 @@ constexpr size_t PositionCount = sizeof Positions / sizeof Positions[0];
 // A coordinate move read back from its own text must come out the same.
 void CheckTextRoundTrip(Move move, Move (*reader)(const char*)) {
   if (move == 0) return;
-  char text[8];
+  char text[MoveTextSize];
   MoveToText(text, move);
   Check(reader(text) == move, "coordinate text does not read back");
 }
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool unchanged = std::strcmp(before, after) == 0 && key == PositionKey && top == HistoryTop;
   Check(unchanged, "SAN reader changed the position");
   if (san != 0) {
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, san);
   }
 

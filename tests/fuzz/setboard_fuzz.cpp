@@ -39,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PositionToFen(before);
   const HashKey key = PositionKey;
 
-  static UndoRecord frame;
+  static UndoRecord undo;
   MoveEntry moves[MaxMoves];
   MoveEntry* end = GenerateAllMoves[SideToMove](moves);
   for (MoveEntry* entry = moves; entry != end; ++entry) {
-    SavePositionSnapshot(frame);
-    MakeMove(entry->Move, frame);
+    SavePositionSnapshot(undo);
+    MakeMove(entry->Move, undo);
     problem = CheckPositionConsistency();
     Check(problem.empty(), "a generated move breaks the position:", problem);
-    UnmakeMove(entry->Move, frame);
+    UnmakeMove(entry->Move, undo);
     char after[100];
     PositionToFen(after);
     Check(std::strcmp(before, after) == 0 && key == PositionKey, "unmake does not restore", after);

@@ -59,7 +59,7 @@ int16_t ReferenceExchangeScore(PieceCode piece, Square from, Square to, Bitboard
   nextCode[White] = (attackers & pawns) ? WhitePawn : WhiteKnight;
   attackers &= ~SquareMask[from];
 
-  const Colour them = SideToMove ^ 1u;
+  const Colour them = Opponent(SideToMove);
   switch (piece) {
     case WhitePawn:
     case BlackPawn:
@@ -175,7 +175,7 @@ int16_t ReferenceExchangeScore(PieceCode piece, Square from, Square to, Bitboard
         break;
     }
 
-    side ^= 1u;
+    side = Opponent(side);
     ++i;
     if (!(attackers & ColourSet[side])) break;
   }

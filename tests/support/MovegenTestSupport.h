@@ -16,7 +16,7 @@ namespace zelkor::testing {
 
 inline int SquareAt(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
 
-inline Move MoveFrom(const char* from, const char* to, unsigned kind) {
+inline Move MoveFrom(const char* from, const char* to, MoveKind kind) {
   return MakeMoveCode(SquareAt(from), SquareAt(to), kind);
 }
 

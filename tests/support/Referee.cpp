@@ -9,7 +9,7 @@
 
 namespace zelkor::testing {
 
-Referee::Referee(const char* setupText) : frames_(600) {
+Referee::Referee(const char* setupText) : undoRecords_(600) {
   InitTables();
   ready_ = SetupBoard(setupText);
 }
@@ -18,7 +18,7 @@ std::vector<std::string> Referee::LegalMoves() {
   std::vector<MoveEntry> moves(MaxMoves);
   MoveEntry* end = GenerateAllMoves[SideToMove](moves.data());
   std::vector<std::string> legal;
-  UndoRecord& trial = frames_[static_cast<std::size_t>(ply_)];
+  UndoRecord& trial = undoRecords_[static_cast<std::size_t>(ply_)];
   for (MoveEntry* entry = moves.data(); entry != end; ++entry) {
     Colour mover = SideToMove;
     SavePositionSnapshot(trial);
@@ -26,7 +26,7 @@ std::vector<std::string> Referee::LegalMoves() {
     bool ok = !KingAttacked(entry->Move, mover);
     UnmakeMove(entry->Move, trial);
     if (!ok) continue;
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, entry->Move);
     legal.emplace_back(text);
   }
@@ -37,15 +37,15 @@ bool Referee::Play(const std::string& moveText) {
   std::vector<MoveEntry> moves(MaxMoves);
   MoveEntry* end = GenerateAllMoves[SideToMove](moves.data());
   for (MoveEntry* entry = moves.data(); entry != end; ++entry) {
-    char text[8];
+    char text[MoveTextSize];
     MoveToText(text, entry->Move);
     if (moveText != text) continue;
-    UndoRecord& frame = frames_[static_cast<std::size_t>(ply_)];
+    UndoRecord& undo = undoRecords_[static_cast<std::size_t>(ply_)];
     Colour mover = SideToMove;
-    SavePositionSnapshot(frame);
-    MakeMove(entry->Move, frame);
+    SavePositionSnapshot(undo);
+    MakeMove(entry->Move, undo);
     if (KingAttacked(entry->Move, mover)) {
-      UnmakeMove(entry->Move, frame);
+      UnmakeMove(entry->Move, undo);
       return false;
     }
     ++ply_;

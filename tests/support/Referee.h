@@ -22,7 +22,7 @@ class Referee {
  private:
   bool ready_;
   int ply_ = 0;
-  std::vector<UndoRecord> frames_;
+  std::vector<UndoRecord> undoRecords_;
 };
 
 }  // namespace zelkor::testing

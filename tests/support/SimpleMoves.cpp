@@ -9,7 +9,7 @@ namespace zelkor::testing {
 
 namespace {
 
-UndoRecord Frames[16];
+UndoRecord UndoRecords[16];
 
 void AddPawnMoves(std::vector<Move>& moves, int from, int to, bool capture) {
   const bool lastRow = RowOf(to) == 0 || RowOf(to) == 7;
@@ -17,8 +17,8 @@ void AddPawnMoves(std::vector<Move>& moves, int from, int to, bool capture) {
     moves.push_back(MakeMoveCode(from, to, capture ? KindCapture : KindQuiet));
     return;
   }
-  const unsigned first = capture ? KindCapPromoQueen : KindPromoQueen;
-  for (unsigned kind = first; kind < first + 4; ++kind) moves.push_back(MakeMoveCode(from, to, kind));
+  const MoveKind first = capture ? KindCapPromoQueen : KindPromoQueen;
+  for (MoveKind kind = first; kind < first + 4; ++kind) moves.push_back(MakeMoveCode(from, to, kind));
 }
 
 void AddTargets(std::vector<Move>& moves, int from, Bitboard targets) {
@@ -30,7 +30,7 @@ void AddTargets(std::vector<Move>& moves, int from, Bitboard targets) {
 
 std::vector<Move> PseudoLegalMoves() {
   std::vector<Move> moves;
-  const Colour us = SideToMove, them = us ^ 1;
+  const Colour us = SideToMove, them = Opponent(us);
   const Bitboard own = ColourSet[us];
   const int forward = us == White ? -8 : 8;
   for (int from = 0; from < 64; ++from) {
@@ -83,13 +83,13 @@ std::vector<Move> PseudoLegalMoves() {
 
 std::vector<Move> SimpleLegalMoves() {
   std::vector<Move> legal;
-  UndoRecord frame{};
-  SavePositionSnapshot(frame);
+  UndoRecord undo{};
+  SavePositionSnapshot(undo);
   const Colour us = SideToMove;
   for (Move move : PseudoLegalMoves()) {
-    MakeMove(move, frame);
+    MakeMove(move, undo);
     if (!KingAttacked(move, us)) legal.push_back(move);
-    UnmakeMove(move, frame);
+    UnmakeMove(move, undo);
   }
   return legal;
 }
@@ -98,13 +98,13 @@ uint64_t SimplePerft(int depth) {
   if (depth == 0) return 1;
   const std::vector<Move> moves = SimpleLegalMoves();
   if (depth == 1) return moves.size();
-  UndoRecord& frame = Frames[depth];
-  SavePositionSnapshot(frame);
+  UndoRecord& undo = UndoRecords[depth];
+  SavePositionSnapshot(undo);
   uint64_t nodes = 0;
   for (Move move : moves) {
-    MakeMove(move, frame);
+    MakeMove(move, undo);
     nodes += SimplePerft(depth - 1);
-    UnmakeMove(move, frame);
+    UnmakeMove(move, undo);
   }
   return nodes;
 }
@@ -115,7 +115,7 @@ std::string MoveText(Move move) {
     text += static_cast<char>('a' + FileOf(s));
     text += static_cast<char>('8' - RowOf(s));
   }
-  const unsigned kind = KindOf(move);
+  const MoveKind kind = KindOf(move);
   if (kind >= KindPromoQueen && kind <= KindCapPromoBishop) text += "qnrb"[kind & 3];
   return text;
 }
