@@ -25,7 +25,7 @@ inline Bitboard Behind(Bitboard& sliders, int square, int to, const Bitboard* re
 
 }  // namespace
 
-int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square to, Bitboard straightSliders,
+int16_t ResolveExchange(PieceCode piece, PieceCode arriving, int from, int to, Bitboard straightSliders,
                         Bitboard diagonalSliders, int gain, int positional) {
   const Colour them = Opponent(SideToMove);
   int swapList[40];

@@ -22,7 +22,7 @@ inline int ExchangeSquareValue(PieceCode piece, int square) {
 
 // The score of a move that does not lose material: its balance, the positional term and, for a capture, the
 // victim's square value.
-inline int16_t NotLosingScore(int balance, int positional, Square to) {
+inline int16_t NotLosingScore(int balance, int positional, int to) {
   const PieceCode victim = Board[to];
   return static_cast<int16_t>(balance + positional + (victim ? ExchangeSquareValue(victim, to) : 0) +
                               ScoreCapture);
@@ -30,13 +30,12 @@ inline int16_t NotLosingScore(int balance, int positional, Square to) {
 
 // The exchange once the answers below are ruled out. `arriving` is the piece as it stands on `to`, `gain`
 // what the move wins at once, `positional` its square-value change.
-int16_t ResolveExchange(PieceCode piece, PieceCode arriving, Square from, Square to, Bitboard straightSliders,
+int16_t ResolveExchange(PieceCode piece, PieceCode arriving, int from, int to, Bitboard straightSliders,
                         Bitboard diagonalSliders, int gain, int positional);
 
 // `piece` of the side to move goes from `from` to `to`; the two slider sets hold the rooks and queens, and
 // the bishops and queens, of both colours.
-inline int16_t ExchangeScore(PieceCode piece, Square from, Square to, Bitboard straightSliders,
-                             Bitboard diagonalSliders) {
+inline int16_t ExchangeScore(PieceCode piece, int from, int to, Bitboard straightSliders, Bitboard diagonalSliders) {
   const Colour them = Opponent(SideToMove);
   int gain = ExchangeValue[Board[to]];
   // A pawn promoting by push arrives as a queen.

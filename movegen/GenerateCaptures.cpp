@@ -43,9 +43,7 @@ MoveEntry* GenerateCapturesFor(MoveEntry* out) {
   for (Bitboard b = S::Forward(pawns & S::SeventhRow) & ~Occupied; b; b &= b - 1) {
     const int to = SquareOfLowestBit(b);
     const int from = to + S::PushFrom;
-    KeepIfNotLosing(
-        out, from, to, KindPromoQueen,
-        ExchangeScore(S::Pawn, static_cast<Square>(from), static_cast<Square>(to), straight, diagonal));
+    KeepIfNotLosing(out, from, to, KindPromoQueen, ExchangeScore(S::Pawn, from, to, straight, diagonal));
   }
 
   out = PieceCaptures<S::Knight>(out, PieceSet[S::Knight], enemy, straight, diagonal,

@@ -72,12 +72,15 @@ inline int CaptureScore(int from, int to, Bitboard straightSliders, Bitboard dia
   constexpr int capturer = ExchangeValue[Piece];
   const int victim = ExchangeValue[Board[to]];
   if (victim >= capturer - EvenTradeMargin) return ScoreCapture + victim - capturer;
-  return ExchangeScore(Piece, static_cast<Square>(from), static_cast<Square>(to), straightSliders,
-                       diagonalSliders);
+  return ExchangeScore(Piece, from, to, straightSliders, diagonalSliders);
 }
 
-inline Bitboard StraightSlidersNow() { return PieceSet[7] | PieceSet[8] | PieceSet[9] | PieceSet[10]; }
-inline Bitboard DiagonalSlidersNow() { return PieceSet[5] | PieceSet[6] | PieceSet[9] | PieceSet[10]; }
+inline Bitboard StraightSlidersNow() {
+  return PieceSet[WhiteRook] | PieceSet[BlackRook] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
+}
+inline Bitboard DiagonalSlidersNow() {
+  return PieceSet[WhiteBishop] | PieceSet[BlackBishop] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
+}
 
 // One direction of pawn captures, given the shifted pawn set: en passant first, then the capture-promotions,
 // then the plain captures. Pawn captures are always kept, whatever their score.

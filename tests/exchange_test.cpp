@@ -44,9 +44,7 @@ TEST_P(ExchangeScoreTest, GivesTheScoreOfTheExchange) {
   const Bitboard diagonal =
       PieceSet[WhiteBishop] | PieceSet[BlackBishop] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
   const Bitboard occupiedBefore = Occupied;
-  EXPECT_EQ(ExchangeScore(c.piece, static_cast<Square>(SquareAt(c.from)), static_cast<Square>(SquareAt(c.to)),
-                          straight, diagonal),
-            c.score);
+  EXPECT_EQ(ExchangeScore(c.piece, SquareAt(c.from), SquareAt(c.to), straight, diagonal), c.score);
   EXPECT_EQ(Occupied, occupiedBefore);
 }
 
