@@ -28,7 +28,26 @@ inline int16_t NotLosingScore(int balance, int positional, int to) {
                               ScoreCapture);
 }
 
-// The exchange once the answers below are ruled out. `arriving` is the piece as it stands on `to`, `gain`
+// What a move puts into the exchange before any reply: the piece as it stands on `to` (a pawn promoting by
+// push arrives as a queen), what the move wins at once and its square-value change.
+struct ExchangeStart {
+  PieceCode arriving;
+  int gain;
+  int positional;
+};
+
+inline ExchangeStart StartExchange(PieceCode piece, int from, int to) {
+  ExchangeStart start{piece, ExchangeValue[Board[to]], 0};
+  if (IsPawn(piece) && RowOf(to) == (ColourOf(piece) == White ? 0 : 7)) {
+    start.gain += PushPromotionGain;
+    start.arriving = QueenOf(ColourOf(piece));
+  }
+  start.positional = ExchangeSquareValue(start.arriving, to) - ExchangeSquareValue(piece, from);
+  return start;
+}
+
+// The exchange in full, every attacker of both colours gathered; ExchangeScore calls it once the answers
+// below are ruled out. `arriving` is the piece as it stands on `to`, `gain`
 // what the move wins at once, `positional` its square-value change.
 int16_t ResolveExchange(PieceCode piece, PieceCode arriving, int from, int to, Bitboard straightSliders,
                         Bitboard diagonalSliders, int gain, int positional);
@@ -37,14 +56,7 @@ int16_t ResolveExchange(PieceCode piece, PieceCode arriving, int from, int to, B
 // the bishops and queens, of both colours.
 inline int16_t ExchangeScore(PieceCode piece, int from, int to, Bitboard straightSliders, Bitboard diagonalSliders) {
   const Colour them = Opponent(SideToMove);
-  int gain = ExchangeValue[Board[to]];
-  // A pawn promoting by push arrives as a queen.
-  PieceCode arriving = piece;
-  if (IsPawn(piece) && RowOf(to) == (ColourOf(piece) == White ? 0 : 7)) {
-    gain += PushPromotionGain;
-    arriving = QueenOf(ColourOf(piece));
-  }
-  const int positional = ExchangeSquareValue(arriving, to) - ExchangeSquareValue(piece, from);
+  const auto [arriving, gain, positional] = StartExchange(piece, from, to);
 
   // The opponent's cheapest reply often settles the exchange: a pawn (or, failing that, a knight) that wins
   // back more than the margin by recapturing ends it; a square that no enemy piece reaches is not defended.

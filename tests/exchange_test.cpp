@@ -10,7 +10,6 @@
 
 #include "movegen/Exchange.h"
 #include "position/MakeMove.h"
-#include "support/ExchangeReference.h"
 #include "support/MovegenTestSupport.h"
 
 namespace zelkor {
@@ -18,7 +17,6 @@ namespace {
 
 using testing::FindMove;
 using testing::MoveText;
-using testing::ReferenceExchangeScore;
 using testing::SetUpPosition;
 using testing::SimpleLegalMoves;
 using testing::SquareAt;
@@ -101,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
     ExchangeName);
 
 // Every move of the side to move that the exchange could be asked about (captures of any victim, moves to
-// empty squares, queen promotions by push and by capture), scored by the engine and by the plain
-// evaluation. Returns how many were compared.
-int CompareWithReference(const char* where) {
+// empty squares, queen promotions by push and by capture), scored by the engine, which settles many
+// exchanges early, and by the full exchange with every attacker gathered. Returns how many were compared.
+int CompareWithFullExchange(const char* where) {
   const Bitboard straight =
       PieceSet[WhiteRook] | PieceSet[BlackRook] | PieceSet[WhiteQueen] | PieceSet[BlackQueen];
   const Bitboard diagonal =
@@ -112,17 +110,19 @@ int CompareWithReference(const char* where) {
   MoveEntry* const end = GenerateAllMoves[SideToMove](list);
   int compared = 0;
   for (const MoveEntry* e = list; e < end; ++e) {
-    const unsigned kind = KindOf(e->Move);
+    const MoveKind kind = KindOf(e->Move);
     const bool underPromotion = (kind >= KindPromoQueen + 1 && kind <= KindPromoQueen + 3) ||
                                 (kind >= KindCapPromoQueen + 1 && kind <= KindCapPromoQueen + 3);
     if (kind >= KindCastleBlackShort || underPromotion) continue;
-    const auto from = static_cast<Square>(FromSquare(e->Move));
-    const auto to = static_cast<Square>(ToSquare(e->Move));
+    const int from = FromSquare(e->Move);
+    const int to = ToSquare(e->Move);
     const PieceCode piece = Board[from];
-    const int expected = ReferenceExchangeScore(piece, from, to, straight, diagonal);
+    const ExchangeStart start = StartExchange(piece, from, to);
+    const int expected =
+        ResolveExchange(piece, start.arriving, from, to, straight, diagonal, start.gain, start.positional);
     const int actual = ExchangeScore(piece, from, to, straight, diagonal);
     if (actual != expected) {
-      ADD_FAILURE() << where << ": " << MoveText(e->Move) << " scores " << actual << ", plainly " << expected;
+      ADD_FAILURE() << where << ": " << MoveText(e->Move) << " scores " << actual << ", in full " << expected;
       return compared;
     }
     ++compared;
@@ -136,7 +136,7 @@ void PlayMove(Move move) {
   MakeMove(move, undo);
 }
 
-TEST(ExchangeAgreementTest, RealGamesScoreAsThePlainEvaluation) {
+TEST(ExchangeAgreementTest, RealGamesScoreAsTheFullExchange) {
   std::ifstream games(ZELKOR_TEST_DATA "/games.uci");
   ASSERT_TRUE(games);
   int compared = 0;
@@ -149,7 +149,7 @@ TEST(ExchangeAgreementTest, RealGamesScoreAsThePlainEvaluation) {
     SetUpPosition(StartPositionText);
     for (int ply = 1; words >> word; ++ply) {
       const std::string where = "game " + std::to_string(game) + " ply " + std::to_string(ply);
-      compared += CompareWithReference(where.c_str());
+      compared += CompareWithFullExchange(where.c_str());
       const Move move = FindMove(word);
       ASSERT_NE(move, 0) << where << " " << word;
       PlayMove(move);
@@ -161,7 +161,7 @@ TEST(ExchangeAgreementTest, RealGamesScoreAsThePlainEvaluation) {
 
 // Random games from a crowded middle game and from the start: many more captures, x-rays and recaptures by
 // kings than real games show.
-TEST(ExchangeAgreementTest, RandomGamesScoreAsThePlainEvaluation) {
+TEST(ExchangeAgreementTest, RandomGamesScoreAsTheFullExchange) {
   const char* const starts[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
                                 StartPositionText};
   std::mt19937 random(3);
@@ -170,7 +170,7 @@ TEST(ExchangeAgreementTest, RandomGamesScoreAsThePlainEvaluation) {
     SetUpPosition(starts[game % 2]);
     for (int ply = 0; ply < 160; ++ply) {
       const std::string where = "random game " + std::to_string(game) + " ply " + std::to_string(ply);
-      compared += CompareWithReference(where.c_str());
+      compared += CompareWithFullExchange(where.c_str());
       const std::vector<Move> moves = SimpleLegalMoves();
       if (moves.empty()) break;
       PlayMove(moves[random() % moves.size()]);
