@@ -1,5 +1,7 @@
 #include "position/Attacks.h"
 
+#include "position/MakeMove.h"
+
 namespace zelkor {
 
 namespace {
@@ -170,7 +172,7 @@ int RepetitionAfter(Move move) {
   const uint16_t count = static_cast<uint16_t>(HistoryTop->ReversibleCount + 1);
   HistoryEntry* entry = ++HistoryTop;
   entry->ReversibleCount = count;
-  entry->Key = PositionKey ^ ZobristTable[piece][from] ^ ZobristTable[piece][ToSquare(move)];
+  entry->Key = ProbableKeyAfter(move);
   int result = 0;
   if (count >= FiftyMoveLimit) result = 2;
   else if (count >= FiftyMoveWarning) result = 1;
