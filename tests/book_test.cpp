@@ -31,6 +31,7 @@
 #include "setup/NewPosition.h"
 #if ZELKOR_TESTS_START_PROGRAMS
 #include "support/EngineProcess.h"
+#include "support/PositionState.h"
 #endif
 
 using namespace zelkor;
@@ -86,34 +87,14 @@ std::string ReadFile(const std::string& name) {
   return text.str();
 }
 
-// Everything a replay must leave as it found it.
+// Everything a replay must leave as it found it: the working position with its key history, and the search's
+// frame.
 struct PositionState {
-  PieceCode board[64];
-  HashKey key;
-  uint32_t pawnKey;
-  Colour side;
-  uint16_t rights;
-  Square enPassant;
-  HistoryEntry* historyTop;
+  zelkor::testing::PositionState position;
   PlyFrame* frame;
 
-  static PositionState Now() {
-    PositionState state{};
-    std::memcpy(state.board, Board, sizeof Board);
-    state.key = PositionKey;
-    state.pawnKey = PawnKey;
-    state.side = SideToMove;
-    state.rights = CastlingRights;
-    state.enPassant = EnPassantSquare;
-    state.historyTop = HistoryTop;
-    state.frame = SearchControl.currentFrame;
-    return state;
-  }
-  bool operator==(const PositionState& other) const {
-    return std::memcmp(board, other.board, sizeof board) == 0 && key == other.key &&
-           pawnKey == other.pawnKey && side == other.side && rights == other.rights &&
-           enPassant == other.enPassant && historyTop == other.historyTop && frame == other.frame;
-  }
+  static PositionState Now() { return {zelkor::testing::PositionState::Take(), SearchControl.currentFrame}; }
+  bool operator==(const PositionState&) const = default;
 };
 
 class BookTest : public ::testing::Test {
