@@ -29,9 +29,9 @@
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
+#include "support/PositionState.h"
 #if ZELKOR_TESTS_START_PROGRAMS
 #include "support/EngineProcess.h"
-#include "support/PositionState.h"
 #endif
 
 using namespace zelkor;
