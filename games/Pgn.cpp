@@ -18,7 +18,6 @@ constexpr int WordSize = 10;
 constexpr size_t MaxTagLookahead = 256;  // a longer indentation or tag name is not taken for a tag pair
 // How far a tag pair inside an open comment or variation looks for its close: what the stream can peek at.
 constexpr size_t MaxCloseLookahead = StreamBufferSize - 2;
-constexpr size_t LogBatchBytes = 1 << 16;  // held log text of a PgnLogBatch written at once
 
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool EndsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '('; }
@@ -40,7 +39,7 @@ struct GameLog {
       return;
     }
     text += '\n';
-    if (text.size() >= LogBatchBytes) Flush();
+    if (text.size() >= PgnLogBatchBytes) Flush();
   }
   // Writes the held lines; LogText adds the last line feed itself.
   void Flush() {
@@ -206,9 +205,17 @@ void ReadResultTag(GameRecord& record, std::string_view line) {
 
 void ReportMove(const GameRecord& record, int ply) { std::printf("move: %s, plyNo:%d\n", record.token, ply); }
 
+// A conversion's last words: the held lines and those of the game being read, so that the log still says
+// which game that was.
+void WriteHeldLog() {
+  const std::string_view held = PgnLog.text;
+  WriteLogNow(held);
+  if (!held.empty() && held.back() != '\n') WriteLogNow("\n");
+}
+
 }  // namespace
 
-PgnLogBatch::PgnLogBatch() { PgnLog.batched = true; }
+PgnLogBatch::PgnLogBatch() : lastWords_(WriteHeldLog) { PgnLog.batched = true; }
 
 PgnLogBatch::~PgnLogBatch() {
   Flush();

@@ -1,19 +1,25 @@
 #include "platform/Log.h"
 
-#include <fstream>
+#include <cstdio>
+
+#include "platform/LastWords.h"
 
 namespace zelkor {
 
 namespace {
 
-constexpr std::ios::openmode LogMode = std::ios::out | std::ios::trunc | std::ios::binary;
+// Binary mode: every line ends in a lone LF on every system, so logs from Windows and Linux compare byte for
+// byte.
+constexpr const char* LogMode = "wb";
 
 // Constructed before main runs, so every line from the first command on is kept. A log that cannot be
-// opened swallows its lines silently. Binary mode: every line ends in a lone LF on every system, so logs
-// from Windows and Linux compare byte for byte.
+// opened swallows its lines silently. Its buffer is empty between lines, so WriteLogNow can write past it.
 struct LogFile {
   std::mutex lock;
-  std::ofstream stream{"Zelkor.log", LogMode};
+  std::FILE* file = std::fopen("Zelkor.log", LogMode);
+  ~LogFile() {
+    if (file) std::fclose(file);
+  }
 };
 
 LogFile& TheLog() {
@@ -30,16 +36,21 @@ void LogText(std::string_view line) {
   LogFile& log = TheLog();
   // Whole lines under one lock: the two threads' lines never mix, let alone corrupt the stream.
   std::lock_guard<std::mutex> guard(log.lock);
-  log.stream << line << '\n';
-  log.stream.flush();
+  if (!log.file) return;
+  std::fwrite(line.data(), 1, line.size(), log.file);
+  std::fputc('\n', log.file);
+  std::fflush(log.file);
+}
+
+void WriteLogNow(std::string_view text) {
+  if (std::FILE* file = TheLog().file) WriteNow(file, text);
 }
 
 void ReopenLog(const std::string& fileName) {
   LogFile& log = TheLog();
   std::lock_guard<std::mutex> guard(log.lock);
-  log.stream.close();
-  log.stream.clear();
-  log.stream.open(fileName, LogMode);
+  if (log.file) std::fclose(log.file);
+  log.file = std::fopen(fileName.c_str(), LogMode);
 }
 
 }  // namespace zelkor
