@@ -147,8 +147,9 @@ bool SkipComment(PgnStream& stream) {
   return false;
 }
 
-// Parentheses inside a comment of the variation are text, not structure. Ends like SkipComment.
-bool SkipVariation(PgnStream& stream) {
+// Parentheses inside a comment of the variation are text, not structure. Ends like SkipComment. Out of line:
+// variations are rare, and inlined into the game reader this loop cost it some instructions on every move.
+[[gnu::noinline]] bool SkipVariation(PgnStream& stream) {
   int depth = 1;
   bool closes = false;
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
