@@ -19,6 +19,10 @@ namespace {
 
 class EngineE2E : public EngineSession {};
 
+// What a first word other than "xboard" or "uci" gets before the handshake.
+const char* const ProtocolMessage[] = {"Engine works only with xboard protocol ver. 2",
+                                       "It also speaks UCI: send \"uci\" as the first line for a UCI session."};
+
 }  // namespace
 
 TEST_F(EngineE2E, HandshakeLinesAreExact) {
@@ -38,8 +42,7 @@ TEST_F(EngineE2E, OtherFirstWordIsToldAboutTheProtocol) {
   // "uci" chooses the UCI loop (tests/engine_uci_test.cpp); any other word gets the xboard loop's message.
   engine_->Send("winboard\n");
   std::vector<std::string> expected = HandshakeLines();
-  expected.insert(expected.begin(), {"Engine works only with xboard protocol ver. 2",
-                                     "It also speaks UCI: send \"uci\" as the first line for a UCI session."});
+  expected.insert(expected.begin(), std::begin(ProtocolMessage), std::end(ProtocolMessage));
   for (const std::string& line : expected) {
     EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
   }
@@ -49,8 +52,7 @@ TEST_F(EngineE2E, FirstWordTypedAtTheConsoleIsHandledAsACommand) {
   // A person starting the engine in a terminal types a command straight away: it is not swallowed.
   engine_->Send("benchmark\n");
   std::vector<std::string> expected = HandshakeLines();
-  expected.insert(expected.begin(), {"Engine works only with xboard protocol ver. 2",
-                                     "It also speaks UCI: send \"uci\" as the first line for a UCI session."});
+  expected.insert(expected.begin(), std::begin(ProtocolMessage), std::end(ProtocolMessage));
   expected.push_back("Define __STAT");
   for (const std::string& line : expected) {
     EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
@@ -299,6 +301,7 @@ TEST_F(EngineE2E, NoPositionMeansNoMoveAndNoSearch) {
   ExpectNoMoveBeforePong(2);
   EXPECT_GE(CountInLog("-M: no position set up, move ignored: e2e4"), 2u);
   EXPECT_GE(CountInLog("-M: no position set up, go ignored"), 2u);
+  EXPECT_EQ(CountInLog("-M: entered StartEngine"), 0u) << "a search was started";
   Referee referee(StartText);
   engine_->Send("new\ngo\n");
   std::string reply = NextReply();
