@@ -61,7 +61,9 @@ echo "$summary"
 cat "$work/match/games.txt"
 grep -q ": 2 games, " <<<"$summary" || fail "xboard did not finish two games"
 grep -q "unfinished" <<<"$summary" && fail "unfinished games"
-grep -q "illegal moves 0, false claims 0, crashes 0, losses on time 0" <<<"$summary" || fail "irregular game ends"
+# A loss on time counts against the engine only: on a loaded machine the opponent can be starved.
+grep -q "illegal moves 0, false claims 0, crashes 0, losses on time [0-9]* (0 of them by zelkor)" <<<"$summary" ||
+  fail "irregular game ends"
 grep -q -- "-M: move(book): " "$work/match/zelkor/Zelkor.log" || fail "no book move in the games"
 # xboard's -autoInstall (Debian's default) put the engine of the plugin file into its engine list.
 sed -n '/^-firstChessProgramNames {/,/^}/p' "$work/match/xboardrc" | grep -qx "$command" ||
