@@ -477,3 +477,18 @@ TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   EXPECT_EQ(searchLog(1), searchLog(2));
   EXPECT_NE(searchLog(1), "");
 }
+
+TEST_F(EngineAnalysis, AnEndgameLineIsLegalToItsLastMoveDeepInAnalysis) {
+  // Walked from the table, this position's line at depth 11 ended in a word that is no move.
+  const std::string fen = LinePositions[1];
+  EngineProcess& engine = StartXboard();
+  engine.Send("post\nforce\nsetboard " + fen + "\nanalyze\n");
+  const std::vector<Thinking> lines = XboardLinesTo(engine, 12);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_GE(lines.back().depth, 12);
+  for (const Thinking& line : lines) {
+    EXPECT_FALSE(line.moves.empty()) << line.text;
+    EXPECT_EQ(IllegalIn(fen, {}, line.moves), "") << line.text;
+  }
+  StopAndSync(engine, "exit");
+}
