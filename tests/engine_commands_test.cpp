@@ -308,10 +308,10 @@ TEST_F(EngineCommands, AnalysisFollowsTheBoardAndNeverMoves) {
   auto isMove = [](const std::string& l) { return StartsWith(l, "move "); };
   std::vector<std::string> seen;
   engine_->Send(std::string("force\nsetboard ") + MiddlegameText + "\npost\nanalyze\n");
-  // From the first iteration on, every depth is shown.
+  // From the first iteration on (depth 2, as every search starts), every depth is shown.
   std::optional<std::string> first = engine_->ReadUntil(IsThinking, ReplyMs, &seen);
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(ParseThinking(*first).depth, 1);
+  EXPECT_EQ(ParseThinking(*first).depth, 2);
   EXPECT_TRUE(engine_->ReadUntil([](const std::string& l) { return ParseThinking(l).depth == 3; }, ReplyMs, &seen));
 
   // A move, a takeback, a new game, a new position: each one analysed afresh.

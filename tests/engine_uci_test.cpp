@@ -142,7 +142,8 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
   EXPECT_NE(Log().find("::cmd:: isready"), std::string::npos);
 }
 
-// Every form of "go": one "bestmove" with a legal move, thinking lines from depth 1 on, each limit kept.
+// Every form of "go": one "bestmove" with a legal move, thinking lines from depth 2 on (1 under "go depth 1"),
+// each limit kept.
 TEST_F(EngineUci, EveryGoFormEndsInOneLegalBestMove) {
   struct Case {
     const char* go;
@@ -183,7 +184,7 @@ TEST_F(EngineUci, EveryGoFormEndsInOneLegalBestMove) {
     }
     // One line per iteration from depth 1, then the summary line of the last completed one.
     ASSERT_GE(depths.size(), 2u);
-    EXPECT_EQ(depths.front(), 1);
+    EXPECT_EQ(depths.front(), std::min(test.maxDepth == 0 ? 2 : test.maxDepth, 2));
     for (std::size_t i = 1; i + 1 < depths.size(); ++i) EXPECT_EQ(depths[i], depths[i - 1] + 1);
     EXPECT_EQ(depths.back(), depths[depths.size() - 2]);
     if (test.maxDepth > 0) {
