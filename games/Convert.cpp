@@ -175,7 +175,7 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
     while (stream.Good()) {
       if (ReadPgnGame(record, stream) != 0 && !index.Contains(record, gameFile)) {
         WriteGameRecord(record, gameFile);
-        if (gameFile.bad()) throw GameFileWriteFailure{LastError()};
+        if (!gameFile) throw GameFileWriteFailure{LastError()};
         bytesWritten += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
         index.Add(record);
         ++converted;
