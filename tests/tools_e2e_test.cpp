@@ -187,6 +187,7 @@ struct FailureCase {
   const char* kept;     // files whose bytes must be the same afterwards, separated by blanks
   const char* absent;   // files that must not exist afterwards
   const char* same = "";  // two files that must hold the same bytes afterwards, or empty
+  bool endsOnly = false;  // `printed` is only the end of what the conversion prints
 };
 
 // in.game holds the game of a.pgn; on the small disk (cases labelled deep: they take a second each) many.pgn and
@@ -225,6 +226,12 @@ const FailureCase FailureCases[] = {
     {"DeepFullDiskAppendedGameFile", true, "$TOOLS pgn2game a.pgn disk/old.game > /dev/null",
      "pgn2game many.pgn disk/old.game",
      "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n", "disk/old.game", ""},
+    // Every game twice in a row: the duplicate test reads the file back, and the failing flush comes in its seek.
+    {"DeepFullDiskGameFileWhileLookingForDuplicates", true,
+     "$TOOLS pgn2game a.pgn disk/old.game > /dev/null; "
+     "awk 'BEGIN { RS = \"\\\\[Event \" } NR > 1 { printf \"[Event %s[Event %s\", $0, $0 }' many.pgn > twice.pgn",
+     "pgn2game twice.pgn disk/old.game",
+     "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n", "disk/old.game", "", "", true},
     {"DeepFullDiskNewGameFile", true, "", "pgn2game many.pgn disk/new.game",
      "ERROR: cannot write GAME output file: 'disk/new.game' (No space left on device)\n", "", "disk/new.game"},
     {"DeepFullDiskGameFileOfAList", true, "$TOOLS pgn2game a.pgn disk/old.game > /dev/null; echo many.pgn > many.txt",
@@ -325,7 +332,12 @@ TEST_P(ToolsFailure, ExitsWithAMessageAndLeavesTheOldBytes) {
 
   const Outcome byTools = RunIn(tools, Tools(c.command));
   EXPECT_EQ(byTools.status, 1);
-  EXPECT_EQ(byTools.out, std::string(c.printed));
+  if (c.endsOnly) {
+    EXPECT_TRUE(EndsWith(byTools.out, c.printed)) << byTools.out;
+    EXPECT_NE(byTools.out.find("(skipped)"), std::string::npos) << "no duplicate was looked for";
+  } else {
+    EXPECT_EQ(byTools.out, std::string(c.printed));
+  }
   EXPECT_EQ(byTools.err, "");
   const Outcome byEngine = RunIn(engine, Engine(""), std::string("xboard\n") + c.command + "\nquit\n");
   EXPECT_EQ(byEngine.status, 0);
