@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t PipeBlockSize = 1 << 18;  // small enough that setting the blocks up costs little
 constexpr int PipeBlocks = 4;
+constexpr std::streamsize DirectWriteSize = 4096;  // a plain file's writes from this size on skip the block
 
 struct Ending {
   std::string_view text;
@@ -212,8 +213,8 @@ struct PlainEncoder : Encoder {
 // only passed over, so the writers can go on until the conversion looks at Failed().
 class OutputFile::WritingBuffer : public std::streambuf {
  public:
-  WritingBuffer(std::FILE* file, std::unique_ptr<Encoder> encoder, bool ownThread)
-      : file_(file), encoder_(std::move(encoder)) {
+  WritingBuffer(std::FILE* file, std::unique_ptr<Encoder> encoder, bool plain, bool ownThread)
+      : file_(file), encoder_(std::move(encoder)), plain_(plain) {
     if (ownThread) {
       pipe_ = std::make_unique<BlockPipe>();
       writer_ = std::thread([this] { WriteBehind(); });
@@ -250,6 +251,15 @@ class OutputFile::WritingBuffer : public std::streambuf {
     }
     return traits_type::not_eof(c);
   }
+  // A plain file takes a large write as it comes, without a copy into the block: a game's position lines are
+  // some 10 KB, and copying them cost 5% of a conversion's instructions. A compressor is always fed whole
+  // blocks, so that its output does not depend on how the writers cut their text.
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    if (!plain_ || size < DirectWriteSize) return std::streambuf::xsputn(data, size);
+    HandOver(false);
+    Write(data, static_cast<size_t>(size));
+    return size;
+  }
 
  private:
   // Keeps the first failure's errno.
@@ -259,14 +269,14 @@ class OutputFile::WritingBuffer : public std::streambuf {
     failed_.store(true, std::memory_order_relaxed);
   }
   // An empty block (the last one may be) is passed over: some libraries call a step without input an error.
-  void Write(const BlockPipe::Block& block) {
-    if (block.size > 0 && !Failed() && !encoder_->Write(file_, block.bytes.data(), block.size)) Fail();
+  void Write(const char* data, size_t size) {
+    if (size > 0 && !Failed() && !encoder_->Write(file_, data, size)) Fail();
   }
   void HandOver(bool last) {
     block_->size = static_cast<size_t>(pptr() - pbase());
     block_->last = last;
     if (!pipe_) {
-      Write(*block_);
+      Write(block_->bytes.data(), block_->size);
     } else {
       pipe_->Publish();
       if (last) return;
@@ -278,7 +288,7 @@ class OutputFile::WritingBuffer : public std::streambuf {
   void WriteBehind() {
     for (;;) {
       BlockPipe::Block* block = pipe_->NextFull();
-      Write(*block);
+      Write(block->bytes.data(), block->size);
       bool last = block->last;
       pipe_->Recycle();
       if (last) return;
@@ -287,6 +297,7 @@ class OutputFile::WritingBuffer : public std::streambuf {
 
   std::FILE* file_;
   std::unique_ptr<Encoder> encoder_;
+  bool plain_;
   std::unique_ptr<BlockPipe> pipe_;
   BlockPipe::Block own_;
   BlockPipe::Block* block_ = nullptr;
@@ -311,8 +322,10 @@ bool OutputFile::Open(const char* name) {
   std::FILE* file = std::fopen(target->WriteName(), "ab");
   if (!file) return false;
   target_ = std::move(target);
+  // What reaches a plain file comes in blocks or large writes already: the stream's own buffer would only copy.
+  if (compression == Compression::None) std::setvbuf(file, nullptr, _IONBF, 0);
   const bool ownThread = compression != Compression::None && HelperThreadsAllowed();
-  buffer_ = std::make_unique<WritingBuffer>(file, std::move(encoder), ownThread);
+  buffer_ = std::make_unique<WritingBuffer>(file, std::move(encoder), compression == Compression::None, ownThread);
   stream_.rdbuf(buffer_.get());
   return true;
 }
