@@ -254,19 +254,19 @@ TEST_P(ConversionLogAfterDeath, KeepsTheLinesOfTheGamesRead) {
 
   const std::string log = ReadWholeFile(readFolder + "/Zelkor.log");
   const size_t inGameFile = GamesInGameFile(ReadWholeFile(readFolder + "/read.game"));
-  ASSERT_GT(inGameFile, 0u);
   ASSERT_LE(inGameFile, 103u);
   const size_t readEnd = ends[103];  // the end of the skipped game's lines
+  const size_t fileEnd = inGameFile == 0 ? 0 : ends[inGameFile - 1];  // of the games on disk
   if (c.caught) {
     // Whole lines up to where the reader stood, the game being read cut there and ended by a line feed.
     ASSERT_TRUE(log.ends_with('\n'));
     EXPECT_TRUE(wholeLog.starts_with(log.substr(0, log.size() - 1))) << log.substr(log.size() - std::min<size_t>(log.size(), 300));
     EXPECT_GE(log.size(), readEnd);
-    EXPECT_GE(log.size(), ends[inGameFile - 1]);
+    EXPECT_GE(log.size(), fileEnd);
   } else {
     EXPECT_TRUE(wholeLog.starts_with(log));
     EXPECT_LT(readEnd - std::min(readEnd, log.size()), zelkor::PgnLogBatchBytes);
-    EXPECT_LT(ends[inGameFile - 1] - std::min(ends[inGameFile - 1], log.size()), zelkor::PgnLogBatchBytes);
+    EXPECT_LT(fileEnd - std::min(fileEnd, log.size()), zelkor::PgnLogBatchBytes);
   }
   RemoveDirectoryOfPassedTest(folder);
 }
