@@ -8,9 +8,10 @@ namespace {
 
 constexpr std::ios::openmode LogMode = std::ios::out | std::ios::trunc | std::ios::binary;
 
-// Constructed before main runs, so every line from the first command on is kept. A log that cannot be
-// opened swallows its lines silently. Binary mode: every line ends in a lone LF on every system, so logs
-// from Windows and Linux compare byte for byte.
+// Opened (and emptied) by the first line written, not at start-up: a program that only answers "--help" or
+// refuses its arguments leaves the log of the last session as it was. A log that cannot be opened swallows
+// its lines silently. Binary mode: every line ends in a lone LF on every system, so logs from Windows and
+// Linux compare byte for byte.
 struct LogFile {
   std::mutex lock;
   std::ofstream stream{"Zelkor.log", LogMode};
@@ -20,9 +21,6 @@ LogFile& TheLog() {
   static LogFile log;
   return log;
 }
-
-// Forces the log open during static initialisation, as the engine's first act.
-const bool logOpened = (TheLog(), true);
 
 }  // namespace
 

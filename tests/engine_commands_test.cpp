@@ -52,17 +52,6 @@ bool IsThinking(const std::string& line) { return ParseThinking(line).valid; }
 
 class EngineCommands : public EngineSession {
  protected:
-  // Lines up to the answer to a ping: everything the commands before it printed.
-  std::vector<std::string> LinesUntilPong(int number) {
-    engine_->Send("ping " + std::to_string(number) + "\n");
-    std::vector<std::string> seen;
-    const std::string pong = "pong " + std::to_string(number);
-    EXPECT_TRUE(engine_->ReadUntil([&](const std::string& line) { return line == pong; }, ReplyMs, &seen))
-        << "no " << pong;
-    if (!seen.empty()) seen.pop_back();
-    return seen;
-  }
-
   // The FEN the engine's last search started from, as its log records it.
   std::string LastSearchedFen() const {
     std::string last;

@@ -120,6 +120,7 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
       "option name Ponder type check default true",
       "option name OwnBook type check default true",
       "option name Clear Hash type button",
+      "option name Move Overhead type spin default 30 min 0 max 5000",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -343,7 +344,9 @@ TEST_F(EngineUci, LongMoveListsWork) {
   seen.clear();
   engine_->Send(tooLong + "\n");
   Sync(&seen);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "info string line too long: ignored"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(),
+                      "info string position line too long (over 65535 characters): refused, no position in force"),
+            seen.end());
 }
 
 // The fifty-move count of a FEN counts: at 100 the game is drawn, and the engine still names a legal move.

@@ -37,6 +37,7 @@ inline std::vector<std::string> HandshakeLines() {
           "feature memory=1",
           "feature nps=0",
           std::string("feature myname=\"Zelkor ") + zelkor::Version + "\"",
+          "feature option=\"Move Overhead -spin 30 0 5000\"",
           "feature done=1"};
 }
 
@@ -74,6 +75,17 @@ class EngineSession : public ::testing::Test {
   void Handshake() {
     engine_->Send("xboard\nprotover 2\n");
     ASSERT_TRUE(engine_->ReadUntil([](const std::string& line) { return line == "feature done=1"; }, ReplyMs));
+  }
+
+  // Lines up to the answer to a ping: everything the commands before it printed.
+  std::vector<std::string> LinesUntilPong(int number) {
+    engine_->Send("ping " + std::to_string(number) + "\n");
+    std::vector<std::string> seen;
+    const std::string pong = "pong " + std::to_string(number);
+    EXPECT_TRUE(engine_->ReadUntil([&](const std::string& line) { return line == pong; }, ReplyMs, &seen))
+        << "no " << pong;
+    if (!seen.empty()) seen.pop_back();
+    return seen;
   }
 
   // The engine's next move (the text after "move "), or a result line as it is, or nothing in time.
