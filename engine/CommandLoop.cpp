@@ -44,7 +44,7 @@ constexpr const char* Switches[] = {"post", "nopost", "easy", "hard"};
 
 // Words that do not need the engine's move at once: while it thinks they wait until the move is sent. Any
 // other word but "?", "ping", "hint" and the switches makes the engine move now and is handled after.
-constexpr const char* WordsThatWait[] = {"time", "otim",     "computer", "name", "rating",
+constexpr const char* WordsThatWait[] = {"time",   "otim", "computer", "name",     "rating",
                                          "random", "draw", "accepted", "rejected", "ics"};
 
 // A "ping" read while the engine thinks: answered right after its move, so that the pong follows it.

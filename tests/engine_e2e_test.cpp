@@ -295,7 +295,8 @@ TEST_F(EngineE2E, NoPositionMeansNoMoveAndNoSearch) {
   engine_->Send("e2e4\ngo\n");
   EXPECT_EQ(LinesUntilPong(1),
             (std::vector<std::string>{"Error (no position set up): e2e4", "Error (no position set up): go"}));
-  engine_->Send("new\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -\ngo\ne2e4\n");
+  engine_->Send(std::string("setboard ") + MiddlegameText +
+                "\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -\ngo\ne2e4\n");
   EXPECT_EQ(LinesUntilPong(2), (std::vector<std::string>{"tellusererror Illegal position",
                                                          "Error (no position set up): go",
                                                          "Error (no position set up): e2e4"}));
