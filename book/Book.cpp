@@ -90,7 +90,12 @@ bool ReplayBookLine(const Move* moves, int count) {
   return true;
 }
 
-bool IsBookStart() { return PositionKey == StartPositionKey(); }
+// The key leaves out the side to move and the castling rights: the start position with Black to move, or
+// without its rights, would otherwise take lines it cannot play and fail like a damaged book.
+bool IsBookStart() {
+  return PositionKey == StartPositionKey() && SideToMove == White && CastlingRights == AllCastlingRights &&
+         EnPassantSquare == 0;
+}
 
 bool LoadBook(const char* fileName) { return LoadBook(fileName, static_cast<unsigned>(std::time(nullptr))); }
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -42,13 +43,16 @@ constexpr const char* Features[] = {"ping=1", "sigint=0", "analyze=1", "colors=0
 constexpr const char* Switches[] = {"post", "nopost", "easy", "hard"};
 
 // Words that do not need the engine's move at once: while it thinks they wait until the move is sent. Any
-// other word but "?", "ping" and the switches makes the engine move now and is handled after.
-constexpr const char* WordsThatWait[] = {"hint", "time",   "otim",  "computer", "name",     "rating",
+// other word but "?", "ping", "hint" and the switches makes the engine move now and is handled after.
+constexpr const char* WordsThatWait[] = {"time",   "otim", "computer", "name",     "rating",
                                          "random", "draw", "accepted", "rejected", "ics"};
 
 // A "ping" read while the engine thinks: answered right after its move, so that the pong follows it.
 char deferredPong[WordBufferSize + 8];
 bool pongDeferred = false;
+// A "hint" read while the engine thinks: answered right after its move, with the reply it then expects.
+// The input is still watched, so a later "?" still moves at once.
+bool hintDeferred = false;
 
 // Said after the protocol message to a first word that is neither "xboard" nor "uci" (a person at the console).
 constexpr const char* UciHintText = "It also speaks UCI: send \"uci\" as the first line for a UCI session.\n";
@@ -60,8 +64,10 @@ bool StartsWith(const char* text, const char* prefix) {
 }
 
 // Stops the engine and, if it was pondering, takes the expected reply back so that the board is the game's.
-// Every command that stops the engine goes through here, so no pondering move outlives a command.
+// Every command that stops the engine goes through here, so no pondering move outlives a command, and no
+// line of a search (an analysis) is printed once the command that ends it has been read.
 void StopOnGameBoard() {
+  SilenceThinking();
   StopEngine();
   TakeBackPonderMove();
 }
@@ -101,9 +107,13 @@ void FormatPong(char* line, std::size_t capacity) {
   std::snprintf(line, capacity, "pong %s\n", text);
 }
 
-void SendDeferredPong() {
-  if (!std::exchange(pongDeferred, false)) return;
-  Send(deferredPong);
+void GiveHint();
+
+// The answers kept back while the engine thought, in an order that keeps every pong after what came before
+// its ping.
+void SendDeferredAnswers() {
+  if (std::exchange(hintDeferred, false)) GiveHint();
+  if (std::exchange(pongDeferred, false)) Send(deferredPong);
 }
 
 InputVerdict WatchInputWhileThinking() {
@@ -112,12 +122,15 @@ InputVerdict WatchInputWhileThinking() {
   if (!input.ReadWord(word)) return InputVerdict::KeepThinking;
   const bool moveNow = std::strcmp(word, "?") == 0;
   const bool ping = std::strcmp(word, "ping") == 0 && !pongDeferred;
-  if (moveNow || ping || IsOneOf(word, std::begin(Switches), std::end(Switches))) {
+  const bool hint = std::strcmp(word, "hint") == 0;
+  if (moveNow || ping || hint || IsOneOf(word, std::begin(Switches), std::end(Switches))) {
     LogLine("::cmd:: ", word);
     if (moveNow) return InputVerdict::MoveNow;
     if (ping) {
       FormatPong(deferredPong, sizeof deferredPong);
       pongDeferred = true;
+    } else if (hint) {
+      hintDeferred = true;
     } else {
       RunCommand();
     }
@@ -128,13 +141,17 @@ InputVerdict WatchInputWhileThinking() {
                                                                           : InputVerdict::MoveNow;
 }
 
+// "time N": the engine's clock. Only the number is read: "otim" is a command of its own, sent before or
+// after it or not at all, and the word after the number is the next command.
 void ReadTime() {
-  int64_t clock, opponentClock;
-  char opponentWord[WordBufferSize];
-  if (!input.ReadNumber(clock)) return;
-  SetEngineClock(clock);
-  // The interface's "otim" and the opponent's clock follow; neither is used.
-  if (input.ReadWord(opponentWord)) input.ReadNumber(opponentClock);
+  int64_t clock;
+  if (input.ReadNumber(clock)) SetEngineClock(clock);
+}
+
+// "otim N": the opponent's clock, which the budget does not use.
+void ReadOpponentTime() {
+  int64_t clock;
+  input.ReadNumber(clock);
 }
 
 void ReadLevel() {
@@ -168,6 +185,23 @@ void AnswerPing() {
   Send(line);
 }
 
+// "option NAME=VALUE": the engine's one option, "Move Overhead" in milliseconds.
+void ReadOption() {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  LogLine("-M: option ", text);
+  char* value = std::strchr(text, '=');
+  if (value == nullptr) return;
+  *value++ = '\0';
+  char* end = nullptr;
+  const long long milliseconds = std::strtoll(value, &end, 10);
+  if (std::strcmp(text, MoveOverheadOption) != 0 || end == value) {
+    LogLine("-M: option not understood");
+    return;
+  }
+  SetMoveOverhead(milliseconds);
+}
+
 // The interface's answers to the feature lines: nothing to do, but the named feature is no command.
 void ReadFeatureAnswer() {
   char text[WordBufferSize];
@@ -197,6 +231,13 @@ void TakeBack(int count) {
   if (positionReady) TakeBackGameMoves(count);
 }
 
+// Pondering off; a running ponder search ends now, its expected move taken back as on a ponder miss, and the
+// engine waits for the opponent's move. While it thinks for its own move only the switch changes.
+void HandleEasy() {
+  ponderEnabled = false;
+  if (EngineState == Pondering) StopKeepingTheGame();
+}
+
 void HandleAnalyze() {
   StopOnGameBoard();
   analysing = true;
@@ -208,13 +249,28 @@ void HandleExit() {
   StopOnGameBoard();
 }
 
+// A position the engine cannot play on: the interface shows the message, and nothing is played or searched
+// until a later setup succeeds.
+void RefusePosition() {
+  LogLine("-M: tellusererror Illegal position");
+  Send("tellusererror Illegal position\n");
+}
+
+// The answer to a command that needs a position ("go", a move) while none is set up: an error line in the
+// protocol's form, so that an interface waiting for a move is told it will not come.
+void SendNoPosition() {
+  char line[WordBufferSize + 32];
+  std::snprintf(line, sizeof line, "Error (no position set up): %s\n", word);
+  Send(line);
+}
+
 void ReplyToMove() {
   if (!ReplyFromBook()) ReplyAfterSearch();
 }
 
 // The opponent's move (or any move in force mode or analysis).
 void HandleMove(Move move) {
-  if (EngineState == Pondering && move == ponderMove) {
+  if (EngineState == Pondering && move != 0 && move == ponderMove) {
     ponderMove = 0;
     RecordGameMove(move);
     LogLine("-GOOD PONDER");
@@ -236,6 +292,7 @@ void HandleMove(Move move) {
   }
   if (!positionReady) {
     LogLine("-M: no position set up, move ignored: ", word);
+    SendNoPosition();
     return;
   }
   if (!IsLegalGameMove(move)) {
@@ -262,6 +319,7 @@ void HandleGo() {
   StopOnGameBoard();
   if (!positionReady) {
     LogLine("-M: no position set up, go ignored");
+    SendNoPosition();
     return;
   }
   ReplyToMove();
@@ -292,7 +350,7 @@ void HandleSetboard() {
   LogLine("setboard ", text);
   positionReady = whole && SetupPosition(text, true);
   NoteSetup(text);
-  if (!positionReady) LogLine("-M: tellusererror Illegal position");
+  if (!positionReady) RefusePosition();
 }
 
 void HandleSideToMove(Colour side) {
@@ -310,7 +368,7 @@ void HandleSideToMove(Colour side) {
   PositionToFen(fen);
   positionReady = SetupBoard(fen);
   NoteSetup(fen);
-  if (!positionReady) LogLine("-M: tellusererror Illegal position");
+  if (!positionReady) RefusePosition();
 }
 
 using Conversion = bool (*)(const char*, const char*);
@@ -359,7 +417,7 @@ bool RunCommand() {
       {"level", false, ReadLevel},
       {"force", false, StopOnGameBoard},
       {"setboard", false, HandleSetboard},
-      {"easy", true, [] { ponderEnabled = false; }},
+      {"easy", true, HandleEasy},
       {"hard", true, [] { ponderEnabled = true; }},
       {"quit", false, nullptr},
       {"white", false, [] { HandleSideToMove(White); }},
@@ -384,6 +442,8 @@ bool RunCommand() {
       {"hint", true, GiveHint},
       {"analyze", true, HandleAnalyze},
       {"exit", true, HandleExit},
+      {"otim", true, ReadOpponentTime},
+      {"option", true, ReadOption},
       {"accepted", true, ReadFeatureAnswer},
       {"rejected", true, ReadFeatureAnswer},
   };
@@ -429,6 +489,10 @@ bool EngineStartup() {
   }
   std::snprintf(line, sizeof line, "feature myname=\"Zelkor %s\"\n", Version);
   Send(line);
+  // Shown in the interface's engine settings; sent back as "option Move Overhead=N".
+  std::snprintf(line, sizeof line, "feature option=\"%s -spin %u 0 %u\"\n", MoveOverheadOption,
+                DefaultMoveOverheadMs, MostMoveOverheadMs);
+  Send(line);
 
   EngineState = Waiting;
   LaunchWorker();
@@ -441,11 +505,15 @@ bool EngineStartup() {
 void CommandLoop() {
   word[0] = '\0';
   wordPending = false;
+  SetMoveOverhead(DefaultMoveOverheadMs);
+  pongDeferred = false;
+  hintDeferred = false;
   analysing = false;
   ponderEnabled = true;
   EngineState = Idle;
   if (!EngineStartup()) return;
   inputWhileThinking = WatchInputWhileThinking;
+  SearchControl.thinkingWriter = WriteXboardThinking;
   // The end of the input ends the engine as "quit" does.
   while (std::exchange(wordPending, false) || input.ReadWord(word)) {
     LogLine("::cmd:: ", word);
@@ -455,18 +523,20 @@ void CommandLoop() {
     }
     Move move = ParseGameMove(word);
     uint32_t state = EngineState;
-    if (move != 0 && (state == Pondering || state == Waiting || state == Idle || state == Analysing)) {
+    bool movesPlayable = state == Pondering || state == Waiting || state == Idle || state == Analysing;
+    if (movesPlayable && (move != 0 || BeginsWithSquares(word))) {
       HandleMove(move);
     } else if (!RunCommand()) {
       break;
     }
-    SendDeferredPong();
+    SendDeferredAnswers();
     // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
     if (analysing && positionReady && EngineState != Analysing) StartAnalysis();
   }
   inputWhileThinking = nullptr;
-  SendDeferredPong();
+  SendDeferredAnswers();
   EndWorker();
+  SearchControl.thinkingWriter = nullptr;
 }
 
 }  // namespace zelkor

@@ -9,6 +9,8 @@
 
 namespace zelkor {
 
+struct ThinkingReport;
+
 // ---- Time control. Written by the main thread; every value in milliseconds unless said otherwise. ----
 extern std::atomic<uint32_t> movesPerPeriod;    // from "level"; never 0
 extern std::atomic<uint32_t> incrementMs;       // from "level"
@@ -20,6 +22,15 @@ extern std::atomic<uint32_t> searchStartTicks;  // process clock when the runnin
 extern std::atomic<uint32_t> fixedMoveMs;
 // Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
 extern std::atomic<uint32_t> depthLimit;
+
+// Milliseconds a move takes to reach the interface's clock (pipes, the interface, a network): taken from
+// every time the engine gives itself. Set by the option "Move Overhead" in both protocols.
+inline constexpr uint32_t DefaultMoveOverheadMs = 30;
+inline constexpr uint32_t MostMoveOverheadMs = 5000;
+extern std::atomic<uint32_t> moveOverheadMs;
+inline constexpr const char* MoveOverheadOption = "Move Overhead";
+// Sets it from an option value, clamped to 0..MostMoveOverheadMs.
+void SetMoveOverhead(int64_t milliseconds);
 
 // The engine's own clock as of the last "time", or NoClock before the first one (and after "test").
 inline constexpr uint64_t NoClock = UINT64_MAX;
@@ -74,6 +85,13 @@ struct ReplyAllowance {
   uint32_t RemainingMs() const;
 };
 
+// The allowance of a reply asked for at `startTicks`: what may be spent, less the move overhead.
+ReplyAllowance AllowanceFrom(uint32_t startTicks);
+
+// How long to let the search run: the part of the budget still open, less the move overhead, and no more
+// than the reply may still take.
+uint32_t SearchWaitMs(uint32_t budgetLeftMs, const ReplyAllowance& allowance);
+
 // ---- The worker thread and the hand-over (all called by the main thread). ----
 // Starts the worker; it signals the stopped event and waits for a start.
 void LaunchWorker();
@@ -87,6 +105,12 @@ void StopEngine();
 void StopEngineConditional(const ReplyAllowance& allowance);
 // Waits for the worker to become idle for at most the given time; true when it did.
 bool WaitForEngineIdle(uint32_t milliseconds);
+
+// The xboard loop's thinking line: as the search writes it, unless the search has been silenced.
+void WriteXboardThinking(const ThinkingReport& report);
+// No further thinking line of the running search reaches the interface (its position is being given up);
+// the next StartEngine lets lines out again.
+void SilenceThinking();
 
 void EngineThread();
 
@@ -108,6 +132,14 @@ bool AwaitSearch(uint32_t milliseconds);
 // True when the move is among the side to move's moves and does not leave its king attacked. Only while the
 // worker is idle.
 bool IsLegalGameMove(Move move);
+
+// Whether the side to move on the game board has a legal move, and whether it is in check: no move is mate
+// in check and stalemate otherwise. Only while the worker is idle.
+struct MoveStanding {
+  bool anyMove;
+  bool inCheck;
+};
+MoveStanding GameMoveStanding();
 
 bool PlayGameMove(Move move);
 // The result line that the engine's own move, just played on the game board with `score`, calls for (the

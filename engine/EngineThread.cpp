@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "engine/Engine.h"
@@ -19,7 +20,17 @@ Event startedEvent(false);
 
 std::thread worker;
 
+// Set when the position the running search works on is given up: its remaining lines, which it may still
+// print while it winds down, would be read as lines of the new position. Cleared by the next start.
+std::atomic<bool> thinkingSilenced{false};
+
 }  // namespace
+
+void WriteXboardThinking(const ThinkingReport& report) {
+  if (!thinkingSilenced.load()) WriteThinkingLine(SearchControl.thinkingOutput, report);
+}
+
+void SilenceThinking() { thinkingSilenced = true; }
 
 void EngineThread() {
   do {
@@ -60,6 +71,7 @@ void StartEngine(int depth) {
   uint32_t limit = static_cast<uint8_t>(depth);
   SearchControl.maxDepth = limit < 127 ? limit : 127;
   stopRequested = false;
+  thinkingSilenced = false;
   searchStartTicks = ProcessTicks();
   startEvent.Set();
   startedEvent.Wait();

@@ -67,16 +67,21 @@ void StartPondering(Move played) {
   LogLine("-ponder move: ", text);
 }
 
-// Whether the side to move on the game board is checkmated.
 bool SideToMoveIsMated() {
-  CheckState check;
-  MoveEntry moves[MaxMoves];
-  MoveEntry* end = GenerateLegalCandidates(moves, check);
-  return check.Checkers &&
-         std::none_of(moves, end, [](const MoveEntry& entry) { return IsLegalGameMove(entry.Move); });
+  const MoveStanding standing = GameMoveStanding();
+  return standing.inCheck && !standing.anyMove;
 }
 
 }  // namespace
+
+MoveStanding GameMoveStanding() {
+  CheckState check;
+  MoveEntry moves[MaxMoves];
+  MoveEntry* end = GenerateLegalCandidates(moves, check);
+  const bool anyMove =
+      std::any_of(moves, end, [](const MoveEntry& entry) { return IsLegalGameMove(entry.Move); });
+  return {anyMove, check.Checkers != 0};
+}
 
 // A win is claimed only when the board really shows mate, since an interface that checks claims forfeits
 // the game on a false one.
@@ -208,7 +213,7 @@ bool ReplyFromBook() {
 
 void ReplyAfterSearch() {
   // The engine's own clock runs from here, also after a ponder hit.
-  ReplyAllowance allowance{ProcessTicks(), SpendableMs()};
+  const ReplyAllowance allowance = AllowanceFrom(ProcessTicks());
   bool ponderHit = EngineState == Pondering;
   if (!ponderHit) {
     EngineState = Thinking;
@@ -224,7 +229,7 @@ void ReplyAfterSearch() {
     uint32_t pondered = ProcessTicks() - searchStartTicks;
     wait = pondered < wait ? wait - pondered : 0;
   }
-  wait = std::min(wait, allowance.RemainingMs());
+  wait = SearchWaitMs(wait, allowance);
   LogLine("-M: budget ", wait, " ms for this move");
   if (AwaitSearch(wait)) {
     LogLine("-M: move now");

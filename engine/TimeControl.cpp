@@ -14,6 +14,7 @@ std::atomic<uint32_t> searchStartTicks{0};
 std::atomic<uint64_t> engineClockMs{NoClock};
 std::atomic<uint32_t> fixedMoveMs{0};
 std::atomic<uint32_t> depthLimit{0};
+std::atomic<uint32_t> moveOverheadMs{DefaultMoveOverheadMs};
 
 namespace {
 
@@ -31,6 +32,11 @@ constexpr int DeepestLimit = 127;
 uint64_t AfterReserve(uint64_t available) {
   uint64_t reserve = available / SafetyShare + SafetyFixedMs;
   return available > reserve + LeastSpendableMs ? available - reserve : LeastSpendableMs;
+}
+
+uint32_t LessOverhead(uint32_t milliseconds) {
+  const uint32_t overhead = moveOverheadMs;
+  return milliseconds > overhead ? milliseconds - overhead : 0;
 }
 
 const char* SkipBlanks(const char* text) {
@@ -119,6 +125,19 @@ uint32_t SpendableMs() {
   if (fixedMoveMs != 0) spendable = std::min<uint64_t>(spendable, FixedMoveBudget());
   if (spendable == UINT32_MAX) return UINT32_MAX;
   return static_cast<uint32_t>(std::min<uint64_t>(spendable, UINT32_MAX - 1));
+}
+
+void SetMoveOverhead(int64_t milliseconds) {
+  moveOverheadMs = static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, MostMoveOverheadMs));
+}
+
+ReplyAllowance AllowanceFrom(uint32_t startTicks) {
+  const uint32_t spendable = SpendableMs();
+  return {startTicks, spendable == UINT32_MAX ? spendable : LessOverhead(spendable)};
+}
+
+uint32_t SearchWaitMs(uint32_t budgetLeftMs, const ReplyAllowance& allowance) {
+  return std::min(LessOverhead(budgetLeftMs), allowance.RemainingMs());
 }
 
 uint32_t ReplyAllowance::RemainingMs() const {

@@ -88,6 +88,10 @@ void SendHandshake() {
   Send("option name Ponder type check default true\n");
   Send("option name OwnBook type check default true\n");
   Send("option name Clear Hash type button\n");
+  char overhead[96];
+  std::snprintf(overhead, sizeof overhead, "option name %s type spin default %u min 0 max %u\n", MoveOverheadOption,
+                DefaultMoveOverheadMs, MostMoveOverheadMs);
+  Send(overhead);
   Send("uciok\n");
 }
 
@@ -135,6 +139,10 @@ void HandleSetOption(char* cursor) {
     accepted = ReadCheck(value, uciOwnBook);
     // The book is loaded, or left out, when the next game is set up.
     if (uciOwnBook != before) newGamePending = true;
+  } else if (Equal(name, MoveOverheadOption)) {
+    int64_t milliseconds = 0;
+    accepted = ReadNumber(value, milliseconds) && milliseconds >= 0 && milliseconds <= MostMoveOverheadMs;
+    if (accepted) SetMoveOverhead(milliseconds);
   } else if (Equal(name, "Clear Hash")) {
     ClearTranspositionTable();
     // The book lived in the table: the next position sets the game up afresh and loads it again.
@@ -293,7 +301,7 @@ void HandleGo(char* cursor) {
     for (const NumberWord& number : numbers) {
       if (!Equal(word, number.name)) continue;
       char* valueText = NextWord(cursor);
-      if (!ReadNumber(valueText, *number.value)) *number.value = -1;
+      if (!ReadNumber(valueText, *number.value)) *number.value = 0;
       break;
     }
   }
@@ -311,35 +319,59 @@ void HandleNewGame(char*) {
   newGamePending = true;
 }
 
-// Runs the command the line names; false for "quit". A word that names no command is passed over and the
-// rest of the line tried, as the protocol asks.
-bool RunLine(char* cursor) {
-  struct Command {
-    const char* name;
-    void (*run)(char* rest);
-  };
-  static constexpr Command Commands[] = {
-      {"uci", [](char*) { SendHandshake(); }},
-      {"isready", [](char*) { Send("readyok\n"); }},
-      {"setoption", HandleSetOption},
-      {"ucinewgame", HandleNewGame},
-      {"position", HandlePosition},
-      {"go", HandleGo},
-      {"stop", [](char*) { FinishGo(); }},
-      {"ponderhit", [](char*) { PonderHit(); }},
-      {"debug", [](char*) {}},
-      {"register", [](char*) {}},
-      {"quit", nullptr},
-  };
+struct Command {
+  const char* name;
+  void (*run)(char* rest);
+};
+
+constexpr Command Commands[] = {
+    {"uci", [](char*) { SendHandshake(); }},
+    {"isready", [](char*) { Send("readyok\n"); }},
+    {"setoption", HandleSetOption},
+    {"ucinewgame", HandleNewGame},
+    {"position", HandlePosition},
+    {"go", HandleGo},
+    {"stop", [](char*) { FinishGo(); }},
+    {"ponderhit", [](char*) { PonderHit(); }},
+    {"debug", [](char*) {}},
+    {"register", [](char*) {}},
+    {"quit", nullptr},
+};
+
+// The command the line names, the cursor left after its word; null when there is none. A word that names no
+// command is passed over and the rest of the line tried, as the protocol asks.
+const Command* FindCommand(char*& cursor) {
   for (char* word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
     for (const Command& command : Commands) {
-      if (std::strcmp(word, command.name) != 0) continue;
-      if (command.run == nullptr) return false;
-      command.run(cursor);
-      return true;
+      if (std::strcmp(word, command.name) == 0) return &command;
     }
   }
+  return nullptr;
+}
+
+// Runs the command the line names; false for "quit".
+bool RunLine(char* cursor) {
+  const Command* command = FindCommand(cursor);
+  if (command == nullptr) return true;
+  if (command->run == nullptr) return false;
+  command->run(cursor);
   return true;
+}
+
+// A line longer than the buffer, of which `cursor` holds the beginning, is not run. A "position" line is
+// still a new position that cannot be set up: the previous one is not in force any more, so that "go"
+// answers "bestmove 0000" rather than a move for the wrong side.
+void RefuseLongLine(char* cursor) {
+  const Command* command = FindCommand(cursor);
+  if (command == nullptr || command->run != HandlePosition) {
+    SendInfoString("line too long: ignored");
+    return;
+  }
+  FinishGo();
+  SendInfoString("position line too long (over 65535 characters): refused, no position in force");
+  LogLine("-M: tellusererror Illegal position");
+  positionReady = false;
+  lastMoves[0] = '\0';
 }
 
 }  // namespace
@@ -348,6 +380,7 @@ void UciLoop() {
   // Every session starts with the defaults and a new game.
   uciOwnBook = true;
   uciPonder = true;
+  SetMoveOverhead(DefaultMoveOverheadMs);
   newGamePending = true;
   lastBase[0] = '\0';
   lastMoves[0] = '\0';
@@ -369,7 +402,7 @@ void UciLoop() {
     while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
     LogLine("::cmd:: ", line);
     if (!whole) {
-      SendInfoString("line too long: ignored");
+      RefuseLongLine(line);
       continue;
     }
     if (!RunLine(line)) break;

@@ -12,15 +12,20 @@ namespace zelkor {
 extern bool uciOwnBook;  // answer "go" with the book's move when it has one
 extern bool uciPonder;   // name the expected reply in "bestmove ... ponder ..."
 
-// What one "go" asks for; -1: not given.
+// A limit that "go" did not name. A named limit whose value is missing or unreadable counts as 0.
+inline constexpr int64_t NotGiven = INT64_MIN;
+constexpr bool IsGiven(int64_t value) { return value != NotGiven; }
+
+// What one "go" asks for. Zero and negative values are limits too: an empty clock, no time, no nodes, a
+// depth or mate distance of nothing; each gives the quickest answer the engine has.
 struct GoLimits {
-  int64_t clockMs[2] = {-1, -1};  // wtime/btime, indexed by colour (black first)
-  int64_t incrementMs[2] = {0, 0};
-  int64_t movesToGo = -1;
-  int64_t moveTimeMs = -1;
-  int64_t depth = -1;
-  int64_t nodes = -1;
-  int64_t mateMoves = -1;
+  int64_t clockMs[2] = {NotGiven, NotGiven};  // wtime/btime, indexed by colour (black first)
+  int64_t incrementMs[2] = {NotGiven, NotGiven};
+  int64_t movesToGo = NotGiven;
+  int64_t moveTimeMs = NotGiven;
+  int64_t depth = NotGiven;
+  int64_t nodes = NotGiven;
+  int64_t mateMoves = NotGiven;
   bool infinite = false;
   bool ponder = false;
 };

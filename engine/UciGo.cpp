@@ -37,6 +37,8 @@ struct GoOrder {
   bool timed = false;   // moveBudgetMs limits the search
   bool exact = false;   // "movetime": no extra time for a search that is failing low
   Move bookMove = 0;    // answered from the book: no search runs
+  bool noMove = false;  // the side to move has no legal move: no search runs
+  bool mated = false;   // and it is in check
   uint32_t startTicks = 0;
 };
 GoOrder order;
@@ -98,21 +100,31 @@ void WriteUciThinking(const ThinkingReport& report) {
   Send(line);
 }
 
-// The budget rules of the xboard loop, from the clocks of the side to move.
+// The budget rules of the xboard loop, from the clocks of the side to move. A clock at or below zero, or
+// only the opponent's clock, leaves no time: the search answers as soon as it can.
 void SetBudget(const GoLimits& limits) {
   const Colour us = SideToMove;
   engineClockMs = NoClock;
-  if (limits.clockMs[us] >= 0) {
-    movesPerPeriod = limits.movesToGo > 0 ? Clamped(limits.movesToGo) : SuddenDeathMoves;
-    incrementMs = Clamped(limits.incrementMs[us]);
-    SetEngineClock(limits.clockMs[us] / 10);
+  if (IsGiven(limits.clockMs[White]) || IsGiven(limits.clockMs[Black])) {
+    movesPerPeriod = IsGiven(limits.movesToGo) && limits.movesToGo > 0 ? Clamped(limits.movesToGo)
+                                                                        : SuddenDeathMoves;
+    incrementMs = IsGiven(limits.incrementMs[us]) ? Clamped(limits.incrementMs[us]) : 0;
+    SetEngineClock(IsGiven(limits.clockMs[us]) ? limits.clockMs[us] / 10 : 0);
     order.timed = true;
   }
-  if (limits.moveTimeMs >= 0) {
+  if (IsGiven(limits.moveTimeMs)) {
     moveBudgetMs = Clamped(limits.moveTimeMs);
     order.timed = true;
     order.exact = true;
   }
+}
+
+// The deepest iteration the limits allow: "depth", and a mate in N moves within 2N plies; at least one.
+int DepthFromLimits(const GoLimits& limits) {
+  int64_t depth = NoDepthLimit;
+  if (IsGiven(limits.depth)) depth = std::clamp<int64_t>(limits.depth, 1, DeepestLimit);
+  if (IsGiven(limits.mateMoves)) depth = std::min(depth, std::max<int64_t>(2 * limits.mateMoves, 1));
+  return static_cast<int>(depth);
 }
 
 // Any legal move, the table's first: the answer when the game is drawn by rule but the interface asks on.
@@ -198,10 +210,10 @@ void EndSearch() {
   // The engine's own clock runs from the "go", or from the "ponderhit"; pondering counts towards the budget.
   uint32_t now = ProcessTicks();
   uint32_t clockStart = order.ponder ? ponderHitTicks.load() : order.startTicks;
-  ReplyAllowance allowance{clockStart, SpendableMs()};
+  const ReplyAllowance allowance = AllowanceFrom(clockStart);
   uint32_t spent = now - order.startTicks;
   uint32_t budget = moveBudgetMs;
-  uint32_t wait = std::min(spent < budget ? budget - spent : 0, allowance.RemainingMs());
+  uint32_t wait = SearchWaitMs(spent < budget ? budget - spent : 0, allowance);
   LogLine("-M: budget ", wait, " ms for this move");
   WaitForEngineIdle(wait);
   if (order.exact) {
@@ -211,9 +223,20 @@ void EndSearch() {
   }
 }
 
+// Mate or stalemate on the board: nothing to search, the score is the game's result.
+void SendNoMove() {
+  Send(order.mated ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+  LogLine("-M: no legal move");
+  Send("bestmove 0000\n");
+}
+
 void SeeGoThrough() {
   if (order.hold) {
     while (!released) releaseEvent.Wait();
+  }
+  if (order.noMove) {
+    SendNoMove();
+    return;
   }
   if (order.bookMove == 0) {
     EndSearch();
@@ -266,8 +289,11 @@ void StartGo(const GoLimits& limits) {
   order.hold = limits.infinite || limits.ponder;
   order.ponder = limits.ponder;
   SetBudget(limits);
+  const MoveStanding standing = GameMoveStanding();
+  order.noMove = !standing.anyMove;
+  order.mated = standing.inCheck;
   // Analysis wants a search, not the book.
-  if (uciOwnBook && !limits.infinite) order.bookMove = BookMove();
+  if (uciOwnBook && !limits.infinite && !order.noMove) order.bookMove = BookMove();
   if (order.bookMove != 0) {
     bookMovePlayed = true;
   } else if (order.timed && !order.exact) {
@@ -276,14 +302,10 @@ void StartGo(const GoLimits& limits) {
   stopAsked = false;
   released = false;
   releaseEvent.Reset();
-  if (order.bookMove == 0) {
-    int depth = NoDepthLimit;
-    if (limits.depth >= 0) depth = static_cast<int>(std::clamp<int64_t>(limits.depth, 1, DeepestLimit));
-    // A mate in N moves lies within 2N plies.
-    if (limits.mateMoves > 0) depth = static_cast<int>(std::min<int64_t>(2 * limits.mateMoves, depth));
-    SearchControl.nodeLimit = limits.nodes > 0 ? Clamped(limits.nodes) : UINT32_MAX;
+  if (order.bookMove == 0 && !order.noMove) {
+    SearchControl.nodeLimit = IsGiven(limits.nodes) ? Clamped(limits.nodes) : UINT32_MAX;
     EngineState = limits.ponder ? Pondering : Thinking;
-    StartEngine(depth);
+    StartEngine(DepthFromLimits(limits));
   }
   goRunning = true;
   idleEvent.Reset();
@@ -303,7 +325,7 @@ void FinishGo() {
 void PonderHit() {
   if (!goRunning || !order.ponder || released) return;
   ponderHitTicks = ProcessTicks();
-  if (order.bookMove == 0) EngineState = Thinking;
+  if (order.bookMove == 0 && !order.noMove) EngineState = Thinking;
   released = true;
   releaseEvent.Set();
 }

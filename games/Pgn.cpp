@@ -216,7 +216,7 @@ void WriteHeldLog() {
 
 }  // namespace
 
-PgnLogBatch::PgnLogBatch() : lastWords_(WriteHeldLog) { PgnLog.batched = true; }
+PgnLogBatch::PgnLogBatch() : lastWords_((OpenLog(), WriteHeldLog)) { PgnLog.batched = true; }
 
 PgnLogBatch::~PgnLogBatch() {
   Flush();

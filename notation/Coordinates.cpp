@@ -29,7 +29,23 @@ Move ParseCoordinates(const char* text, const CoordinateContext& context) {
   // A square to itself is never a move; read as one it would capture the mover's own piece.
   if (to < 0 || to == from) return 0;
 
-  if (context.rights != 0) {
+  // After the squares: the end of the word, or one promotion letter and then the end. Anything else, a
+  // letter that names no piece included, is no move: read as a plain move it could drop what the sender
+  // meant.
+  const char fifth = text[4];
+  MoveKind promotion = 0;
+  if (!EndsWord(fifth)) {
+    const bool letterAllowed = context.upperCasePromotion || (fifth >= 'a' && fifth <= 'z');
+    promotion = letterAllowed ? PromotionKindQuiet(fifth) : 0;
+    if (promotion == 0 || !EndsWord(text[5])) return 0;
+  }
+
+  const PieceCode mover = context.board[from];
+  // Only a pawn (or what the sender takes for one on an empty square) promotes: a promotion letter on any
+  // other move, castling included, makes the text no move at all.
+  if (promotion != 0 && mover != Empty && !IsPawn(mover)) return 0;
+
+  if (context.rights != 0 && promotion == 0) {
     if (from == 4 && to == 2 && (context.rights & RightBlackLong)) return CastleBlackLong;
     if (from == 4 && to == 6 && (context.rights & RightBlackShort)) return CastleBlackShort;
     if (from == 60 && to == 58 && (context.rights & RightWhiteLong)) return CastleWhiteLong;
@@ -37,20 +53,9 @@ Move ParseCoordinates(const char* text, const CoordinateContext& context) {
   }
 
   const bool targetOccupied = context.board[to] != Empty;
-  const PieceCode mover = context.board[from];
-  if (mover == Empty || IsPawn(mover)) {
-    const char fifth = text[4];
-    if (EndsWord(fifth)) {
-      if (context.enPassant != 0 && context.enPassant == to) return MakeMoveCode(from, to, KindEnPassant);
-    } else {
-      const bool letterAllowed = context.upperCasePromotion || (fifth >= 'a' && fifth <= 'z');
-      const MoveKind promotion = letterAllowed ? PromotionKindQuiet(fifth) : 0;
-      // Any other character after a pawn's squares is not move text: reading it as a plain move could
-      // leave a capture unmarked or drop a promotion the sender meant.
-      if (promotion == 0) return 0;
-      const MoveKind kind = targetOccupied ? PromotionKindCapture(fifth) : promotion;
-      return MakeMoveCode(from, to, kind);
-    }
+  if (promotion != 0) return MakeMoveCode(from, to, targetOccupied ? PromotionKindCapture(fifth) : promotion);
+  if ((mover == Empty || IsPawn(mover)) && context.enPassant != 0 && context.enPassant == to) {
+    return MakeMoveCode(from, to, KindEnPassant);
   }
   return MakeMoveCode(from, to, targetOccupied ? KindCapture : KindQuiet);
 }

@@ -13,6 +13,12 @@ constexpr int SquareOfText(const char* text) {
   return (text[0] - 'a') + 8 * ('8' - text[1]);
 }
 
+// Whether a word begins with two squares, as coordinate move text does: such a word that names no move is an
+// illegal move, not some other command.
+constexpr bool BeginsWithSquares(const char* text) {
+  return SquareOfText(text) >= 0 && SquareOfText(text + 2) >= 0;
+}
+
 // Writes the two characters of a square; returns the position after them.
 constexpr char* WriteSquare(char* out, int square) {
   out[0] = static_cast<char>('a' + FileOf(square));

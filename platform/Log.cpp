@@ -14,8 +14,9 @@ constexpr const char* LogMode = "wb";
 // Every line is flushed; a buffer this big lets a long one (a batch of held lines) go out in one write.
 constexpr size_t LogBufferBytes = 1 << 16;
 
-// Constructed before main runs, so every line from the first command on is kept. A log that cannot be
-// opened swallows its lines silently. Its buffer is empty between lines, so WriteLogNow can write past it.
+// Opened (and emptied) by the first line written, not at start-up: a program that only answers "--help" or
+// refuses its arguments leaves the log of the last session as it was. A log that cannot be opened swallows
+// its lines silently. Its buffer is empty between lines, so WriteLogNow can write past it.
 struct LogFile {
   std::mutex lock;
   char buffer[LogBufferBytes];
@@ -36,9 +37,6 @@ LogFile& TheLog() {
   return log;
 }
 
-// Forces the log open during static initialisation, as the engine's first act.
-const bool logOpened = (TheLog(), true);
-
 }  // namespace
 
 void LogText(std::string_view line) {
@@ -50,6 +48,8 @@ void LogText(std::string_view line) {
   std::fputc('\n', log.file);
   std::fflush(log.file);
 }
+
+void OpenLog() { TheLog(); }
 
 void WriteLogNow(std::string_view text) {
   if (std::FILE* file = TheLog().file) WriteNow(file, text);

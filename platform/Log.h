@@ -23,6 +23,8 @@ void LogLine(const Pieces&... pieces) {
 // Writes the text, its own line feeds included, to the log at once: no lock and no allocation, so that a
 // signal handler (LastWords) can call it.
 void WriteLogNow(std::string_view text);
+// Opens the log now if no line has yet: a signal handler that writes to it must not be the one to open it.
+void OpenLog();
 
 // Opens the log afresh under another name; used by tests that read the log back.
 void ReopenLog(const std::string& fileName);

@@ -19,7 +19,7 @@ std::string Mismatch(const std::string& name, uint64_t held, uint64_t expected) 
 
 // True when `residue` is the XOR of the keys of some subset of the rights not held now.
 bool LostRightsKey(HashKey residue) {
-  const unsigned notHeld = ~CastlingRights & (RightWhiteShort | RightWhiteLong | RightBlackShort | RightBlackLong);
+  const unsigned notHeld = ~CastlingRights & AllCastlingRights;
   for (unsigned subset = notHeld;; subset = (subset - 1) & notHeld) {
     if (CastlingRightsKey[subset] == residue) return true;
     if (subset == 0) return false;
@@ -84,7 +84,7 @@ std::string CheckPositionConsistency() {
     return Mismatch("OccupiedDiagA8H1", OccupiedDiagA8H1, RotateDiagA8H1(occupied));
   if (TotalMaterial != totalMaterial) return Mismatch("TotalMaterial", TotalMaterial, totalMaterial);
 
-  if (CastlingRights & ~(RightWhiteShort | RightWhiteLong | RightBlackShort | RightBlackLong))
+  if (CastlingRights & ~AllCastlingRights)
     return Mismatch("CastlingRights", CastlingRights, 0);
   if (EnPassantSquare != 0 && RowOf(EnPassantSquare) != (SideToMove == White ? 2 : 5))
     return Mismatch("EnPassantSquare", EnPassantSquare, 0);

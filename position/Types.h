@@ -108,6 +108,7 @@ inline constexpr uint16_t RightWhiteShort = 0x01;
 inline constexpr uint16_t RightWhiteLong = 0x02;
 inline constexpr uint16_t RightBlackShort = 0x08;
 inline constexpr uint16_t RightBlackLong = 0x10;
+inline constexpr uint16_t AllCastlingRights = RightWhiteShort | RightWhiteLong | RightBlackShort | RightBlackLong;
 
 // 64-bit Zobrist key; the low half (bits 0-31) is what the pawn key is built from.
 using HashKey = uint64_t;

@@ -773,9 +773,10 @@ TEST_F(BookEngineTest, FirstSearchOutOfTheBookGetsTheLargerBudget) {
     ASSERT_NE(move, 0);
     path.push_back(move);
   }
-  // The budgets as the engine logged them, and each one waited out: no reply comes before its budget.
+  // The budgets as the engine logged them (less the default move overhead of 30 ms), and each one waited out:
+  // no reply comes before its budget.
   const std::vector<long long> budgets = zelkor::testing::LoggedBudgets(Log());
-  EXPECT_EQ(budgets, (std::vector<long long>{1500, 500}));
+  EXPECT_EQ(budgets, (std::vector<long long>{1470, 470}));
   for (size_t i = 0; i < budgets.size() && i < 2; ++i) {
     EXPECT_GE(elapsed[i] + zelkor::testing::ClockGrainMs, budgets[i]) << "search " << i;
   }

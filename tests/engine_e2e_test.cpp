@@ -71,8 +71,8 @@ TEST_F(EngineE2E, NewGameMoveGetsALegalReplyWithinTheBudget) {
   Handshake();
   Referee referee(StartText);
   ASSERT_TRUE(referee.Ready());
-  // 10 seconds on the clock, 40 moves: a budget of (900 / 40) * 10 = 220 ms. A search that never stops
-  // leaves NextReply without a move.
+  // 10 seconds on the clock, 40 moves: a budget of (900 / 40) * 10 = 220 ms, of which the move overhead
+  // (30 ms by default) is kept back. A search that never stops leaves NextReply without a move.
   engine_->Send("new\nlevel 40 5 0\ntime 1000\notim 1000\n");
   long long sent = NowMs();
   engine_->Send("e2e4\n");
@@ -80,8 +80,8 @@ TEST_F(EngineE2E, NewGameMoveGetsALegalReplyWithinTheBudget) {
   std::string reply = NextReply();
   long long took = NowMs() - sent;
   EXPECT_TRUE(referee.Play(reply)) << reply;
-  EXPECT_EQ(LoggedBudgets(Log()), std::vector<long long>{220});
-  EXPECT_GE(took + ClockGrainMs, 220) << "the reply came before the budget was spent";
+  EXPECT_EQ(LoggedBudgets(Log()), std::vector<long long>{190});
+  EXPECT_GE(took + ClockGrainMs, 190) << "the reply came before the budget was spent";
 }
 
 TEST_F(EngineE2E, PositionsWithoutAMoveGiveTheirResultLines) {
@@ -294,11 +294,16 @@ TEST_F(EngineE2E, LogRecordsWordsStopsKeysAndSetboardLines) {
 
 TEST_F(EngineE2E, NoPositionMeansNoMoveAndNoSearch) {
   Handshake();
-  // Before any setup, and after a failed one, moves and "go" are ignored.
+  // Before any setup, and after a failed one, moves and "go" are answered with an error and nothing else:
+  // an interface waiting for the engine's move learns that it will not come.
   engine_->Send("e2e4\ngo\n");
-  ExpectNoMoveBeforePong(1);
-  engine_->Send("new\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -\ngo\ne2e4\n");
-  ExpectNoMoveBeforePong(2);
+  EXPECT_EQ(LinesUntilPong(1),
+            (std::vector<std::string>{"Error (no position set up): e2e4", "Error (no position set up): go"}));
+  engine_->Send(std::string("setboard ") + MiddlegameText +
+                "\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -\ngo\ne2e4\n");
+  EXPECT_EQ(LinesUntilPong(2), (std::vector<std::string>{"tellusererror Illegal position",
+                                                         "Error (no position set up): go",
+                                                         "Error (no position set up): e2e4"}));
   EXPECT_GE(CountInLog("-M: no position set up, move ignored: e2e4"), 2u);
   EXPECT_GE(CountInLog("-M: no position set up, go ignored"), 2u);
   EXPECT_EQ(CountInLog("-M: entered StartEngine"), 0u) << "a search was started";

@@ -133,6 +133,7 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
       "option name Ponder type check default true",
       "option name OwnBook type check default true",
       "option name Clear Hash type button",
+      "option name Move Overhead type spin default 30 min 0 max 5000",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -367,7 +368,9 @@ TEST_F(EngineUci, LongMoveListsWork) {
   seen.clear();
   engine_->Send(tooLong + "\n");
   Sync(&seen);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "info string line too long: ignored"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(),
+                      "info string position line too long (over 65535 characters): refused, no position in force"),
+            seen.end());
 }
 
 // The fifty-move count of a FEN counts: at 100 the game is drawn, and the engine still names a legal move.
@@ -490,5 +493,147 @@ TEST_F(EngineUci, EndOfInputOrQuitEndsTheEngine) {
     engine_->ReadUntil(IsDepthInfo, 2000);
     engine_->CloseInput();
     ExpectCleanExit();
+  }
+}
+
+// A "position" the engine refuses leaves no position in force, whatever stood before it: "go" answers
+// "bestmove 0000" instead of a move for the previous position (for the other side, as like as not).
+TEST_F(EngineUci, RefusedPositionLeavesNoPositionInForce) {
+  std::string tooLong = "position startpos moves";
+  while (tooLong.size() <= 65535) tooLong += " g1f3 g8f6 f3g1 f6g8";
+  const std::string cases[] = {
+      tooLong,
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRX w KQkq - 0 1",
+      "position fen 8/8/8 w - - 0 1",
+      "position startpos moves e2e4 e7e5 e1e2 e1e2",
+      "position startpos moves e2e4 g8f6q",                 // a promotion letter on a knight's move
+      "position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8x",  // a letter that names no piece
+      "position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8qq",
+      "position startpos moves e2e4 e7e5 e1g1q",
+  };
+  Handshake();
+  for (const std::string& refused : cases) {
+    SCOPED_TRACE(refused.substr(0, 80));
+    // A position in force, with Black to move.
+    std::vector<std::string> seen;
+    engine_->Send("position startpos moves e2e4\ngo depth 1\n");
+    Referee referee(StartText);
+    ASSERT_TRUE(referee.Play("e2e4"));
+    EXPECT_TRUE(referee.Play(MoveOf(BestMoveLine(seen)))) << "the position before was not in force";
+    seen.clear();
+    engine_->Send(refused + "\ngo depth 2\n");
+    EXPECT_EQ(BestMoveLine(seen), "bestmove 0000");
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& line) {
+      return StartsWith(line, "info string ");
+    }));
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), IsDepthInfo)) << "a search ran";
+  }
+  // The right promotion letter is a move.
+  std::vector<std::string> seen;
+  engine_->Send("position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q\ngo depth 2\n");
+  EXPECT_EQ(MoveOf(BestMoveLine(seen)), "a8b7");
+}
+
+// A "go" whose limits leave nothing to spend (a clock at or below zero, only the opponent's clock, no time,
+// no nodes, no depth, a mate in nothing) still ends by itself, quickly, with a legal move: no "stop" is sent.
+TEST_F(EngineUci, GoWithEmptyOrNegativeLimitsEndsByItself) {
+  struct Case {
+    const char* fen;
+    const char* go;
+  };
+  constexpr const char* BlackToMove = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R b KQ - 0 9";
+  const Case cases[] = {
+      {MiddlegameFen, "go wtime -100 btime 1000"},
+      {MiddlegameFen, "go wtime 0 btime 1000"},
+      {MiddlegameFen, "go wtime 0"},
+      {MiddlegameFen, "go btime 5000"},  // only the opponent's clock
+      {BlackToMove, "go wtime 5000 winc 100"},
+      {BlackToMove, "go btime -1 winc -5 binc -5 movestogo -2"},
+      {MiddlegameFen, "go movetime 0"},
+      {MiddlegameFen, "go movetime -5"},
+      {MiddlegameFen, "go nodes 0"},
+      {MiddlegameFen, "go nodes -10"},
+      {MiddlegameFen, "go mate 0"},
+      {MiddlegameFen, "go mate -3"},
+      {MiddlegameFen, "go depth 0"},
+      {MiddlegameFen, "go depth -2"},
+      {MiddlegameFen, "go wtime x"},  // unreadable: an empty clock
+  };
+  Handshake();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    std::vector<std::string> seen;
+    engine_->Send(std::string("position fen ") + c.fen + "\n" + c.go + "\n");
+    const std::string best = BestMoveLine(seen);
+    ASSERT_TRUE(IsBestMove(best)) << "no bestmove without \"stop\"";
+    Referee referee(c.fen);
+    EXPECT_TRUE(referee.Play(MoveOf(best))) << best;
+    // The closing line is of a shallow search: the limits were kept.
+    auto last = std::find_if(seen.rbegin(), seen.rend(), IsDepthInfo);
+    ASSERT_NE(last, seen.rend());
+    EXPECT_LE(InfoValue(*last, "depth"), 8) << *last;
+  }
+}
+
+// With no legal move there is nothing to search: a line of depth 0 with the game's result as its score
+// (mated: mate 0; stalemate: cp 0), then "bestmove 0000", whatever the limits; after "stop" for a search
+// that waits for it.
+TEST_F(EngineUci, NoLegalMoveAnswersWithItsResult) {
+  struct Case {
+    const char* fen;
+    const char* info;
+  };
+  const Case cases[] = {
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},
+      {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},
+  };
+  const char* goes[] = {"go depth 5", "go wtime 1000 btime 1000", "go movetime 50", "go nodes 0", "go infinite"};
+  Handshake();
+  for (const Case& c : cases) {
+    for (const char* go : goes) {
+      SCOPED_TRACE(std::string(c.fen) + " / " + go);
+      engine_->Send(std::string("position fen ") + c.fen + "\n" + go + "\n");
+      std::vector<std::string> seen;
+      if (std::string(go) == "go infinite") {
+        Sync(&seen);
+        EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), IsBestMove));
+        seen.clear();
+        engine_->Send("stop\n");
+      }
+      EXPECT_EQ(BestMoveLine(seen), "bestmove 0000");
+      EXPECT_EQ(seen, (std::vector<std::string>{c.info, "bestmove 0000"}));
+    }
+  }
+}
+
+// "Move Overhead" is taken from the time the engine gives a move. The logged wait also lost the
+// milliseconds between "go" and the start of the wait, so only its upper end is exact.
+TEST_F(EngineUci, MoveOverheadComesOffTheBudget) {
+  struct Case {
+    const char* option;
+    const char* go;
+    long long most;  // the budget less the overhead
+  };
+  const Case cases[] = {
+      {"", "go movetime 500", 470},  // the default, 30 ms
+      {"setoption name Move Overhead value 200", "go movetime 500", 300},
+      {"setoption name Move Overhead value 400", "go movetime 500", 100},
+      {"setoption name Move Overhead value 6000", "go movetime 500", 100},  // out of range: kept
+      {"setoption name Move Overhead value 100", "go wtime 10000 btime 10000", 120},  // (900 / 40) * 10 - 100
+      {"setoption name Move Overhead value 0", "go movetime 300", 300},
+  };
+  Handshake();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " / " + c.go);
+    std::vector<std::string> seen;
+    engine_->Send(std::string(c.option) + "\nposition fen " + MiddlegameFen + "\n" + c.go + "\n");
+    Referee referee(MiddlegameFen);
+    EXPECT_TRUE(referee.Play(MoveOf(BestMoveLine(seen))));
+    Sync();
+    std::vector<long long> budgets = LoggedBudgets(Log());
+    ASSERT_FALSE(budgets.empty());
+    EXPECT_LE(budgets.back(), c.most);
+    EXPECT_GE(budgets.back(), 0);
   }
 }

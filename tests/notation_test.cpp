@@ -108,8 +108,14 @@ const CoordinateCase CoordinateCases[] = {
     {PawnOnE7RookOnE8, "e7e8x", Reader::Both, 0},
     {Start, "e2e4!", Reader::Both, 0},
     {Start, "e3e4q", Reader::Both, Code("e3e4", KindPromoQueen)},
-    // For other pieces nothing after the squares is read.
-    {Start, "g1f3z", Reader::Both, Code("g1f3", KindQuiet)},
+    // A promotion letter where no pawn moves, a letter that names no piece, or more after the letter: no
+    // move (the interface is told "Illegal move" rather than having another move played).
+    {Start, "g1f3z", Reader::Both, 0},
+    {Start, "g1f3q", Reader::Both, 0},
+    {Start, "g1f3Q", Reader::Board, 0},
+    {CastlingReady, "e1g1q", Reader::Both, 0},
+    {PawnOnE7, "e7e8qq", Reader::Both, 0},
+    {PawnOnE7, "e7e8q!", Reader::Both, 0},
     {Start, "g1f3", Reader::Both, Code("g1f3", KindQuiet)},
     // En passant onto the en-passant square; a pawn move elsewhere stays a plain move.
     {EnPassantD6, "e5d6", Reader::Both, Code("e5d6", KindEnPassant)},

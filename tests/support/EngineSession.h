@@ -37,6 +37,7 @@ inline std::vector<std::string> HandshakeLines() {
           "feature memory=1",
           "feature nps=0",
           std::string("feature myname=\"Zelkor ") + zelkor::Version + "\"",
+          "feature option=\"Move Overhead -spin 30 0 5000\"",
           "feature done=1"};
 }
 

@@ -59,6 +59,7 @@ feature colors=0
 feature memory=1
 feature nps=0
 feature myname=\"$("$linux/zelkor" --version)\"
+feature option=\"Move Overhead -spin 30 0 5000\"
 feature done=1
 move e7e5
 move b8c6
