@@ -14,6 +14,8 @@
 #include <zstd.h>
 #endif
 
+#include <cerrno>
+
 #include "games/Compressed.h"
 #include "games/GameRecord.h"
 
@@ -45,11 +47,13 @@ class BlockDecoder : public Decoder {
         inLeft_ = raw.Read(in_, sizeof in_);
         next_ = in_;
         ended_ = inLeft_ == 0;
+        empty_ = empty_ && ended_;
       }
       size_t produced = codec.Step(out, size);
       if (produced > 0) return produced;
       if (ended_ && inLeft_ == 0) {
-        if (open_) Damaged();
+        // No compressor writes an empty file: one is damaged, in every format alike.
+        if (open_ || empty_) Damaged();
         return 0;
       }
     }
@@ -62,6 +66,7 @@ class BlockDecoder : public Decoder {
   bool ended_ = false;  // the file has no more bytes
   bool open_ = false;   // inside a compressed stream
   bool damaged_ = false;
+  bool empty_ = true;  // no byte read yet
 };
 
 #if ZELKOR_CODEC_GZIP
@@ -172,18 +177,16 @@ class XzDecoder : public BlockDecoder<XzDecoder> {
 };
 #endif
 
-[[maybe_unused]] void WriteAll(std::FILE* file, const char* data, size_t size) { std::fwrite(data, 1, size, file); }
-
 #if ZELKOR_CODEC_GZIP
 class GzipEncoder : public Encoder {
  public:
   GzipEncoder() { started = deflateInit2(&z_, GzipLevel, Z_DEFLATED, GzipWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
   ~GzipEncoder() override { deflateEnd(&z_); }
-  void Write(std::FILE* file, const char* data, size_t size) override { Run(file, data, size, Z_NO_FLUSH); }
-  void Finish(std::FILE* file) override { Run(file, nullptr, 0, Z_FINISH); }
+  bool Write(std::FILE* file, const char* data, size_t size) override { return Run(file, data, size, Z_NO_FLUSH); }
+  bool Finish(std::FILE* file) override { return Run(file, nullptr, 0, Z_FINISH); }
 
  private:
-  void Run(std::FILE* file, const char* data, size_t size, int flush) {
+  bool Run(std::FILE* file, const char* data, size_t size, int flush) {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z_.avail_in = static_cast<uInt>(size);
     int result = Z_OK;
@@ -191,8 +194,10 @@ class GzipEncoder : public Encoder {
       z_.next_out = reinterpret_cast<Bytef*>(out_);
       z_.avail_out = sizeof out_;
       result = deflate(&z_, flush);
-      WriteAll(file, out_, sizeof out_ - z_.avail_out);
+      if (!WriteAll(file, out_, sizeof out_ - z_.avail_out)) return false;
     } while (result == Z_OK && (z_.avail_in > 0 || z_.avail_out == 0 || flush == Z_FINISH));
+    errno = 0;
+    return flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK || result == Z_BUF_ERROR;
   }
   z_stream z_{};
   char out_[CodecBlockSize];
@@ -204,11 +209,11 @@ class Bzip2Encoder : public Encoder {
  public:
   Bzip2Encoder() { started = BZ2_bzCompressInit(&s_, Bzip2BlockSize, 0, 0) == BZ_OK; }
   ~Bzip2Encoder() override { BZ2_bzCompressEnd(&s_); }
-  void Write(std::FILE* file, const char* data, size_t size) override { Run(file, data, size, BZ_RUN); }
-  void Finish(std::FILE* file) override { Run(file, nullptr, 0, BZ_FINISH); }
+  bool Write(std::FILE* file, const char* data, size_t size) override { return Run(file, data, size, BZ_RUN); }
+  bool Finish(std::FILE* file) override { return Run(file, nullptr, 0, BZ_FINISH); }
 
  private:
-  void Run(std::FILE* file, const char* data, size_t size, int action) {
+  bool Run(std::FILE* file, const char* data, size_t size, int action) {
     s_.next_in = const_cast<char*>(data);
     s_.avail_in = static_cast<unsigned>(size);
     int result = BZ_RUN_OK;
@@ -216,8 +221,10 @@ class Bzip2Encoder : public Encoder {
       s_.next_out = out_;
       s_.avail_out = sizeof out_;
       result = BZ2_bzCompress(&s_, action);
-      WriteAll(file, out_, sizeof out_ - s_.avail_out);
+      if (!WriteAll(file, out_, sizeof out_ - s_.avail_out)) return false;
     } while (action == BZ_RUN ? s_.avail_in > 0 && result == BZ_RUN_OK : result == BZ_FINISH_OK);
+    errno = 0;
+    return result == (action == BZ_RUN ? BZ_RUN_OK : BZ_STREAM_END);
   }
   bz_stream s_{};
   char out_[CodecBlockSize];
@@ -231,23 +238,35 @@ class ZstdEncoder : public Encoder {
     started = context_ && !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, ZstdLevel));
   }
   ~ZstdEncoder() override { ZSTD_freeCCtx(context_); }
-  void Write(std::FILE* file, const char* data, size_t size) override {
+  bool Write(std::FILE* file, const char* data, size_t size) override {
     ZSTD_inBuffer input{data, size, 0};
-    while (input.pos < input.size) Run(file, input, ZSTD_e_continue);
-  }
-  void Finish(std::FILE* file) override {
-    ZSTD_inBuffer input{nullptr, 0, 0};
-    while (Run(file, input, ZSTD_e_end) != 0) {
+    size_t left = 0;
+    while (input.pos < input.size && Run(file, input, ZSTD_e_continue, left)) {
     }
+    return input.pos == input.size && ok_;
+  }
+  bool Finish(std::FILE* file) override {
+    ZSTD_inBuffer input{nullptr, 0, 0};
+    size_t left = 0;
+    while (Run(file, input, ZSTD_e_end, left) && left != 0) {
+    }
+    return ok_;
   }
 
  private:
-  size_t Run(std::FILE* file, ZSTD_inBuffer& input, ZSTD_EndDirective directive) {
+  // False after a failure; `left` is what the library still holds back.
+  bool Run(std::FILE* file, ZSTD_inBuffer& input, ZSTD_EndDirective directive, size_t& left) {
     ZSTD_outBuffer output{out_, sizeof out_, 0};
-    size_t left = ZSTD_compressStream2(context_, &output, &input, directive);
-    WriteAll(file, out_, output.pos);
-    return ZSTD_isError(left) ? 0 : left;
+    left = ZSTD_compressStream2(context_, &output, &input, directive);
+    if (!WriteAll(file, out_, output.pos)) {
+      ok_ = false;
+    } else if (ZSTD_isError(left)) {
+      errno = 0;
+      ok_ = false;
+    }
+    return ok_;
   }
+  bool ok_ = true;
   ZSTD_CCtx* context_;
   char out_[CodecBlockSize];
 };
@@ -258,11 +277,11 @@ class XzEncoder : public Encoder {
  public:
   XzEncoder() { started = lzma_easy_encoder(&s_, XzPreset, LZMA_CHECK_CRC64) == LZMA_OK; }
   ~XzEncoder() override { lzma_end(&s_); }
-  void Write(std::FILE* file, const char* data, size_t size) override { Run(file, data, size, LZMA_RUN); }
-  void Finish(std::FILE* file) override { Run(file, nullptr, 0, LZMA_FINISH); }
+  bool Write(std::FILE* file, const char* data, size_t size) override { return Run(file, data, size, LZMA_RUN); }
+  bool Finish(std::FILE* file) override { return Run(file, nullptr, 0, LZMA_FINISH); }
 
  private:
-  void Run(std::FILE* file, const char* data, size_t size, lzma_action action) {
+  bool Run(std::FILE* file, const char* data, size_t size, lzma_action action) {
     s_.next_in = reinterpret_cast<const uint8_t*>(data);
     s_.avail_in = size;
     lzma_ret result = LZMA_OK;
@@ -270,8 +289,10 @@ class XzEncoder : public Encoder {
       s_.next_out = reinterpret_cast<uint8_t*>(out_);
       s_.avail_out = sizeof out_;
       result = lzma_code(&s_, action);
-      WriteAll(file, out_, sizeof out_ - s_.avail_out);
+      if (!WriteAll(file, out_, sizeof out_ - s_.avail_out)) return false;
     } while (result == LZMA_OK && (s_.avail_in > 0 || s_.avail_out == 0 || action == LZMA_FINISH));
+    errno = 0;
+    return action == LZMA_RUN ? result == LZMA_OK || result == LZMA_BUF_ERROR : result == LZMA_STREAM_END;
   }
   lzma_stream s_ = LZMA_STREAM_INIT;
   char out_[CodecBlockSize];
