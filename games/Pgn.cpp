@@ -16,7 +16,8 @@ constexpr size_t StreamBufferSize = 1 << 16;
 constexpr int TagLineSize = 511;  // at most 510 characters of a tag line are kept
 constexpr int WordSize = 10;
 constexpr size_t MaxTagLookahead = 256;  // a longer indentation or tag name is not taken for a tag pair
-constexpr size_t LogBatchBytes = 1 << 16;  // held log text of a PgnLogBatch written at once
+// How far a tag pair inside an open comment or variation looks for its close: what the stream can peek at.
+constexpr size_t MaxCloseLookahead = StreamBufferSize - 2;
 
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool EndsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '('; }
@@ -38,7 +39,7 @@ struct GameLog {
       return;
     }
     text += '\n';
-    if (text.size() >= LogBatchBytes) Flush();
+    if (text.size() >= PgnLogBatchBytes) Flush();
   }
   // Writes the held lines; LogText adds the last line feed itself.
   void Flush() {
@@ -74,32 +75,19 @@ constexpr bool IsTagNameCharacter(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_';
 }
 
-// Whether the line that starts at the read position is a tag pair ([Name "value"]), looked at without
-// reading it. A comment's own bracketed commands such as [%clk 0:03:00] are not tag pairs.
-bool AtTagLine(PgnStream& stream) {
-  size_t at = 0;
+// Whether the line that starts `at` places after the read position is a tag pair ([Name "value"]), looked at
+// without reading it. A comment's own bracketed commands such as [%clk 0:03:00] are not tag pairs.
+bool AtTagLine(PgnStream& stream, size_t at = 0) {
+  const size_t start = at;
   auto blank = [&stream](size_t i) { return stream.PeekAt(i) == ' ' || stream.PeekAt(i) == '\t'; };
-  while (at < MaxTagLookahead && (blank(at) || stream.PeekAt(at) == '\r')) ++at;
+  while (at - start < MaxTagLookahead && (blank(at) || stream.PeekAt(at) == '\r')) ++at;
   if (stream.PeekAt(at++) != '[') return false;
   size_t nameStart = at;
-  while (at < MaxTagLookahead && IsTagNameCharacter(stream.PeekAt(at))) ++at;
+  while (at - start < MaxTagLookahead && IsTagNameCharacter(stream.PeekAt(at))) ++at;
   if (at == nameStart) return false;
   size_t nameEnd = at;
-  while (at < 2 * MaxTagLookahead && blank(at)) ++at;
+  while (at - start < 2 * MaxTagLookahead && blank(at)) ++at;
   return at > nameEnd && stream.PeekAt(at) == '"';
-}
-
-// Braces are counted, so a nested pair does not end the comment early. A comment left open must not swallow
-// the games after it: a tag pair at the start of a line ends it too. False when it ended that way or at the
-// end of the stream, leaving the stream at that line.
-bool SkipComment(PgnStream& stream) {
-  int depth = 1;
-  for (int c = stream.Get(); c >= 0; c = stream.Get()) {
-    if (c == '{') ++depth;
-    if (c == '}' && --depth == 0) return true;
-    if (c == '\n' && AtTagLine(stream)) return false;
-  }
-  return false;
 }
 
 void SkipLine(PgnStream& stream) {
@@ -107,9 +95,63 @@ void SkipLine(PgnStream& stream) {
   }
 }
 
-// Parentheses inside a comment of the variation are text, not structure. Ends like SkipComment.
-bool SkipVariation(PgnStream& stream) {
+// A tag pair at the start of a line inside an open comment or variation is either text of a comment or
+// variation that closes later, or the next game after one left open. Looking ahead from that line, with
+// `comments` braces and `variations` parentheses open: true when all of them close before the game that the
+// line would begin has ended, that is before a tag pair that follows its movetext (outside the comments and
+// variations that the movetext opens itself), the end of the stream or the end of the look-ahead. Braces,
+// parentheses and line comments count as the skipping below counts them.
+bool ClosesBeforeNextGame(PgnStream& stream, int comments, int variations) {
+  const int openComments = comments;
+  const int openVariations = variations;
+  bool movetext = false;  // a line other than tag pairs and blank lines has been passed
+  for (size_t at = 0; at < MaxCloseLookahead; ++at) {
+    const bool tagLine = AtTagLine(stream, at);
+    if (tagLine && movetext && comments <= openComments && variations <= openVariations) return false;
+    for (int c = stream.PeekAt(at); c != '\n'; c = stream.PeekAt(++at)) {
+      if (c < 0 || at >= MaxCloseLookahead) return false;
+      if (!tagLine && !PgnStream::IsWhiteSpace(c)) movetext = true;
+      if (comments > 0) {
+        if (c == '{') ++comments;
+        if (c == '}' && --comments == 0 && variations == 0) return true;
+        continue;
+      }
+      if (c == ';') {
+        // To the end of the line: the line feed comes next.
+        while (at < MaxCloseLookahead && stream.PeekAt(at + 1) >= 0 && stream.PeekAt(at + 1) != '\n') ++at;
+        continue;
+      }
+      if (c == '{') comments = 1;
+      if (c == '(') ++variations;
+      if (c == ')' && --variations == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Braces are counted, so a nested pair does not end the comment early. A comment left open must not swallow
+// the games after it: a tag pair at the start of a line ends it too, unless the comment closes before that
+// tag pair's game has ended (then the tag pairs are its text). False when it ended at such a line or at the
+// end of the stream, leaving the stream at that line.
+bool SkipComment(PgnStream& stream) {
   int depth = 1;
+  bool closes = false;  // its close has been seen ahead: no need to look again
+  for (int c = stream.Get(); c >= 0; c = stream.Get()) {
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) return true;
+    if (c == '\n' && !closes && AtTagLine(stream)) {
+      if (!ClosesBeforeNextGame(stream, depth, 0)) return false;
+      closes = true;
+    }
+  }
+  return false;
+}
+
+// Parentheses inside a comment of the variation are text, not structure. Ends like SkipComment. Out of line:
+// variations are rare, and inlined into the game reader this loop cost it some instructions on every move.
+[[gnu::noinline]] bool SkipVariation(PgnStream& stream) {
+  int depth = 1;
+  bool closes = false;
   for (int c = stream.Get(); c >= 0; c = stream.Get()) {
     if (c == '{' && !SkipComment(stream)) return false;
     if (c == ';') {
@@ -118,7 +160,10 @@ bool SkipVariation(PgnStream& stream) {
     }
     if (c == '(') ++depth;
     if (c == ')' && --depth == 0) return true;
-    if (c == '\n' && AtTagLine(stream)) return false;
+    if (c == '\n' && !closes && AtTagLine(stream)) {
+      if (!ClosesBeforeNextGame(stream, 0, depth)) return false;
+      closes = true;
+    }
   }
   return false;
 }
@@ -161,9 +206,17 @@ void ReadResultTag(GameRecord& record, std::string_view line) {
 
 void ReportMove(const GameRecord& record, int ply) { std::printf("move: %s, plyNo:%d\n", record.token, ply); }
 
+// A conversion's last words: the held lines and those of the game being read, so that the log still says
+// which game that was.
+void WriteHeldLog() {
+  const std::string_view held = PgnLog.text;
+  WriteLogNow(held);
+  if (!held.empty() && held.back() != '\n') WriteLogNow("\n");
+}
+
 }  // namespace
 
-PgnLogBatch::PgnLogBatch() { PgnLog.batched = true; }
+PgnLogBatch::PgnLogBatch() : lastWords_(WriteHeldLog) { PgnLog.batched = true; }
 
 PgnLogBatch::~PgnLogBatch() {
   Flush();

@@ -8,6 +8,7 @@
 
 #include "games/Compressed.h"
 #include "games/GameRecord.h"
+#include "platform/LastWords.h"
 
 namespace zelkor {
 
@@ -69,9 +70,13 @@ Move ReadSanToken(GameRecord& record, PgnStream& stream);
 // Skips white space and comments between games, so that only a game's tag section comes next.
 void SkipBetweenGames(PgnStream& stream);
 
-// While one exists, the reader's log lines are held and written some 64 KB at a time instead of with a write
-// per game, which took a tenth of a conversion's time; the log's bytes are the same. Flush before writing
-// any other log line; the end of the scope flushes too.
+// The most log text of games already read that a PgnLogBatch holds back.
+inline constexpr size_t PgnLogBatchBytes = 8 * 1024;
+
+// While one exists, the reader's log lines are held and written some PgnLogBatchBytes at a time instead of
+// with a write per game, which cost a fifth of a conversion's time; the log's bytes are the same. A process
+// that dies of a signal still writes what is held, up to the game being read (LastWords); only a kill that
+// cannot be caught loses it. Flush before writing any other log line; the end of the scope flushes too.
 class PgnLogBatch {
  public:
   PgnLogBatch();
@@ -79,6 +84,9 @@ class PgnLogBatch {
   PgnLogBatch& operator=(const PgnLogBatch&) = delete;
   ~PgnLogBatch();
   void Flush();
+
+ private:
+  LastWords lastWords_;
 };
 
 }  // namespace zelkor

@@ -20,6 +20,10 @@ void LogLine(const Pieces&... pieces) {
   LogText(line.str());
 }
 
+// Writes the text, its own line feeds included, to the log at once: no lock and no allocation, so that a
+// signal handler (LastWords) can call it.
+void WriteLogNow(std::string_view text);
+
 // Opens the log afresh under another name; used by tests that read the log back.
 void ReopenLog(const std::string& fileName);
 

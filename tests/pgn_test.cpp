@@ -328,42 +328,114 @@ TEST_F(PgnReader, BatchedLogHasTheSameBytes) {
   EXPECT_EQ(LogOfReading(text, "batched.log", true), plain);
 }
 
-// A comment or variation left open must not swallow the games after it: a tag pair at the start of a line
-// ends it, the game that held it is rejected, and the next game reads normally. Clock commands inside a
-// comment are not tag pairs.
-TEST_F(PgnReader, UnclosedCommentsAndVariationsEndAtTheNextTagPair) {
+namespace {
+
+// Real tag sections: a lichess game as the site exports it (clock and evaluation commands in its comments)
+// and a lichess study chapter's header.
+constexpr const char* LichessTags =
+    "[Event \"Rated Bullet game\"]\n[Site \"https://lichess.org/4snemu9c\"]\n[Date \"????.??.??\"]\n"
+    "[Round \"?\"]\n[White \"schutzstaffel\"]\n[Black \"giao\"]\n[Result \"0-1\"]\n[WhiteElo \"1827\"]\n"
+    "[BlackElo \"1426\"]\n[TimeControl \"60+0\"]\n[Termination \"Normal\"]\n\n";
+constexpr const char* LichessGame =
+    "1. d4 { [%eval 0.2] [%clk 0:01:00] } 1... d5 { [%eval 0.25] [%clk 0:01:00] } 2. c4 {\n"
+    "[%eval 0.1] [%clk 0:00:59] } 2... e6 { [%clk 0:00:58] } 0-1\n";
+constexpr const char* StudyTags =
+    "[White \"Magnus Carlsen\"]\n[Black \"Alexander Grischuk\"]\n[Date \"2009.03.04\"]\n[Result \"1-0\"]\n"
+    "[Site \"Linares ESP\"]\n[Event \"Linares\"]\n[Round \"12\"]\n";
+
+}  // namespace
+
+// A comment or variation that closes is read whole, whatever lines it holds: tag pairs inside it are its
+// text. One left open must not swallow the games after it: it ends at the tag pair that begins the next game,
+// its own game is rejected, and the next game reads normally. Clock commands are not tag pairs.
+TEST_F(PgnReader, ClosedCommentsAreReadWholeAndUnclosedOnesLoseOnlyTheirGame) {
   struct Case {
     const char* name;
-    const char* game;
+    std::string game;
     uint16_t result;
     const char* moves;
   };
+  const std::string lichess = std::string(LichessTags) + LichessGame;
   const Case cases[] = {
       {"ClockLinesInAClosedComment",
        "[Result \"1-0\"]\n1. e4 { [%clk 0:03:00]\n[%clk 0:03:00]\n  [%eval 0.2] } e5 2. Nf3 {\n[%clk 0:02:59]\n} 1-0\n",
        0x8000, "e2e4 e7e5 g1f3"},
       {"TagLikeTextInAClosedComment", "[Result \"1-0\"]\n1. e4 {\n[see game 5]\n[Name]\n} e5 1-0\n", 0x8000,
        "e2e4 e7e5"},
+      {"TagPairInAClosedComment", "[Result \"1-0\"]\n1. e4 { the source:\n[Name \"value\"]\nsee above } e5 1-0\n",
+       0x8000, "e2e4 e7e5"},
+      {"CloseOnTheTagPairLine", "[Result \"1-0\"]\n1. e4 {\n[Name \"value\"] } e5 1-0\n", 0x8000, "e2e4 e7e5"},
+      {"StudyHeaderInAClosedComment",
+       std::string("[Result \"1-0\"]\n1. e4 { as in\n") + StudyTags + "\nwhere White won } e5 2. Nf3 1-0\n", 0x8000,
+       "e2e4 e7e5 g1f3"},
+      {"WholeGameInAClosedComment",
+       std::string("[Result \"1-0\"]\n1. e4 { compare\n") + LichessTags + LichessGame + "} e5 1-0\n", 0x8000,
+       "e2e4 e7e5"},
+      {"TagPairsInAClosedVariation",
+       "[Result \"1-0\"]\n1. e4 (1. d4 d5\n[White \"x\"]\n[Black \"y\"]\n2. c4 {\n[Event \"z\"]\n}) e5 1-0\n", 0x8000,
+       "e2e4 e7e5"},
+      {"TagPairsInAClosedCommentOfALichessGame",
+       std::string(LichessTags) + "1. d4 { [%eval 0.2] [%clk 0:01:00] } 1... d5 { played before in\n" + StudyTags +
+           "} 2. c4 { [%clk 0:00:59] } 0-1\n",
+       0x4000, "d2d4 d7d5 c2c4"},
       {"UnclosedComment", "[Result \"1-0\"]\n1. e4 { forgot to close\n2. Nf3 1-0\n", 0, ""},
       {"UnclosedCommentWithClockLines", "[Result \"1-0\"]\n1. e4 { [%clk 0:03:00]\n[%clk 0:03:00]\n1-0\n", 0, ""},
+      {"UnclosedCommentBeforeATagPair", "[Result \"1-0\"]\n1. e4 { open\n[Name \"value\"]\n", 0, ""},
       {"UnclosedVariation", "[Result \"1-0\"]\n1. e4 (1. d4 d5\n1... e5 1-0\n", 0, ""},
       {"UnclosedCommentInAVariation", "[Result \"1-0\"]\n1. e4 (1. d4 {no end) e5 1-0\n", 0, ""},
       {"UnclosedNestedVariation", "[Result \"1-0\"]\n1. e4 (1. d4 (1. c4) e5 1-0\n", 0, ""},
+      {"UnclosedCommentInALichessGame", std::string(LichessTags) + "1. d4 { [%eval 0.2] [%clk 0:01:00]\n1... d5 0-1\n",
+       0, ""},
   };
+  // Each game is followed by a plain game and by a lichess game, which must both read normally.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string pgn = std::string(c.game) + "\n  [Event \"next\"]\n[Result \"0-1\"]\n1. d4 d5 0-1\n";
-    PgnStream stream{std::string_view(pgn)};
-    EXPECT_EQ(ReadPgnGame(record, stream), c.result);
-    if (c.result) {
-      EXPECT_EQ(MovesText(record), c.moves);
+    for (const std::string& next : {std::string("\n  [Event \"next\"]\n[Result \"0-1\"]\n1. d4 d5 0-1\n"),
+                                    "\n" + lichess + "\n" + lichess}) {
+      SCOPED_TRACE(std::string(c.name) + " before " + next.substr(0, 20));
+      const std::string pgn = c.game + next;
+      PgnStream stream{std::string_view(pgn)};
+      EXPECT_EQ(ReadPgnGame(record, stream), c.result);
+      if (c.result) {
+        EXPECT_EQ(MovesText(record), c.moves);
+      }
+      ExpectStartPosition();
+      for (int i = next.starts_with("\n  ") ? 1 : 2; i > 0; --i) {
+        SkipBetweenGames(stream);
+        EXPECT_EQ(ReadPgnGame(record, stream), 0x4000);
+        EXPECT_EQ(MovesText(record), next.starts_with("\n  ") ? "d2d4 d7d5" : "d2d4 d7d5 c2c4 e7e6");
+      }
+      ExpectStartPosition();
+      SkipBetweenGames(stream);
+      EXPECT_FALSE(stream.Good());
     }
-    ExpectStartPosition();
-    SkipBetweenGames(stream);
-    EXPECT_EQ(ReadPgnGame(record, stream), 0x4000);
-    EXPECT_EQ(MovesText(record), "d2d4 d7d5");
-    ExpectStartPosition();
   }
+}
+
+// From a file, the look-ahead for a comment's close crosses the stream's buffer refills at every offset.
+TEST_F(PgnReader, ClosedCommentsWithTagPairsAcrossBufferRefills) {
+  std::string pgn;
+  for (int i = 0; i < 2000; ++i) {
+    pgn += std::string("[Result \"1-0\"]\n1. e4 {") + std::string(i % 53, 'c') + "\n" + StudyTags +
+           std::string(i % 97, 'x') + "\n} e5 1-0\n\n";
+    if (i % 100 == 0) pgn += "[Result \"1-0\"]\n1. d4 { open\n" + std::string(i, 'y') + "\n";
+  }
+  zelkor::testing::WriteFile("tag-comments.pgn", pgn);
+  InputFile file;
+  ASSERT_TRUE(file.Open("tag-comments.pgn"));
+  PgnStream stream(file);
+  int read = 0;
+  int rejected = 0;
+  while (stream.Good()) {
+    if (ReadPgnGame(record, stream) == 0x8000) {
+      ASSERT_EQ(MovesText(record), "e2e4 e7e5");
+      ++read;
+    } else {
+      ++rejected;
+    }
+    SkipBetweenGames(stream);
+  }
+  EXPECT_EQ(read, 2000);
+  EXPECT_EQ(rejected, 20);
 }
 
 // The end of the file inside a comment or variation rejects the game instead of counting it as read.

@@ -9,8 +9,17 @@
 #include <thread>
 #include <vector>
 
+#if ZELKOR_TESTS_START_PROGRAMS
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/LastWords.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 
@@ -92,3 +101,117 @@ TEST(ZeroedBlock, ReadsAsZeroAndHoldsWhatIsWritten) {
     FreeZeroedBlock(block, bytes);
   }
 }
+
+#if ZELKOR_TESTS_START_PROGRAMS
+
+namespace {
+
+std::FILE* WordsFile = nullptr;
+pthread_t Maker;  // the thread that makes the LastWords
+void SayWords() {
+  zelkor::WriteNow(WordsFile, pthread_equal(pthread_self(), Maker) ? "last words\n" : "last words on a helper\n");
+}
+
+// Runs `die` in a child process that holds a LastWords writing to `fileName`; returns the child's status.
+int StatusOfDyingChild(const std::string& fileName, void (*die)()) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    WordsFile = std::fopen(fileName.c_str(), "wb");
+    Maker = pthread_self();
+    {
+      zelkor::LastWords lastWords(SayWords);
+      die();
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+void DieOfAbort() { std::abort(); }
+void DieOfBadMemory() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+void DieOfTerminateOnAHelperThread() {
+  // Sent to the whole process while only a helper thread takes it: passed on to the maker's thread, which
+  // says the words once it takes the signal again.
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+  std::thread([&terminate] {
+    pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
+    kill(getpid(), SIGTERM);
+  }).join();
+  pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
+  pause();
+}
+void DieOfHangUp() { raise(SIGHUP); }
+
+}  // namespace
+
+// Before the process dies of a fault or a request to end, the words are said once; then it dies as before: by
+// the same signal, or through the handler that was there (a sanitizer's, which exits with an error).
+TEST(LastWords, SaidOnceBeforeTheProcessDies) {
+  struct Case {
+    const char* name;
+    void (*die)();
+    int signal;
+  };
+  const Case cases[] = {{"Abort", DieOfAbort, SIGABRT},
+                        {"BadMemory", DieOfBadMemory, SIGSEGV},
+                        {"TerminateOnAHelperThread", DieOfTerminateOnAHelperThread, SIGTERM},
+                        {"HangUp", DieOfHangUp, SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fileName = std::string("last-words-") + c.name + ".txt";
+    const int status = StatusOfDyingChild(fileName, c.die);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(said.str(), "last words\n");
+  }
+}
+
+// A signal the process ignores stays ignored, and after the scope nothing is said.
+TEST(LastWords, IgnoredSignalsStayIgnoredAndTheScopeEnds) {
+  auto ignoredInterrupt = [] {
+    signal(SIGINT, SIG_IGN);
+    zelkor::LastWords lastWords(SayWords);
+    raise(SIGINT);
+  };
+  auto afterTheScope = [] {
+    { zelkor::LastWords lastWords(SayWords); }
+    raise(SIGTERM);
+  };
+  for (auto* body : {+ignoredInterrupt, +afterTheScope}) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      WordsFile = std::fopen("last-words-none.txt", "wb");
+      body();
+      _exit(7);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::ifstream in("last-words-none.txt", std::ios::binary);
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(said.str(), "");
+    if (body == +ignoredInterrupt) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
+  }
+}
+
+#endif

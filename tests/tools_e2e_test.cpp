@@ -2,7 +2,11 @@
 // zelkor-tools print exactly what the engine prints at its console for the same command and write the same
 // files, their exit status says whether they ran to their end, and every command explains itself.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "games/Pgn.h"
 #include "platform/Version.h"
 #include "support/EngineProcess.h"
 
 namespace {
 
+using zelkor::testing::EngineProcess;
 using zelkor::testing::MakeTemporaryDirectory;
 using zelkor::testing::ReadWholeFile;
 using zelkor::testing::RemoveDirectoryOfPassedTest;
@@ -167,6 +173,106 @@ TEST(ToolsGameFiles, CutOffGameFileGivesFailure) {
   EXPECT_EQ(append.out, "Warning: GAME file ends inside a game record, nothing added: 'in.game'\n");
   RemoveDirectoryOfPassedTest(folder);
 }
+
+// ---- The conversion log when the converter dies in the middle of a file. ----
+
+// Where each game's lines end in a conversion log: a game's lines are its tag pairs, a blank line and one line
+// of moves.
+std::vector<size_t> GameEndsInLog(const std::string& log) {
+  std::vector<size_t> ends;
+  bool movesNext = false;
+  for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (movesNext) ends.push_back(end + 1);
+    movesNext = end == start;
+  }
+  return ends;
+}
+
+// Complete records in a game file.
+size_t GamesInGameFile(const std::string& bytes) {
+  size_t games = 0;
+  for (size_t at = 0; at + 2 <= bytes.size(); ++games) {
+    const size_t plies = (static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8) & 0x3FFF;
+    at += 2 * (plies + 1);
+    if (at > bytes.size()) break;
+  }
+  return games;
+}
+
+struct DeathCase {
+  const char* name;
+  int signal;
+  bool caught;  // false: nothing can run before the process is gone
+};
+
+const DeathCase DeathCases[] = {{"Kill", SIGKILL, false},
+                                {"Abort", SIGABRT, true},
+                                {"SegmentationFault", SIGSEGV, true},
+                                {"Terminate", SIGTERM, true},
+                                {"HangUp", SIGHUP, true}};
+
+class ConversionLogAfterDeath : public ::testing::TestWithParam<DeathCase> {};
+
+// The real games, then a game whose log lines (long tag pairs) fill a batch of the log, a game that is skipped
+// (its warning says the reader is past it), and a game that is being read when the signal comes: the PGN
+// arrives through a named pipe that stays open, so the conversion is still reading. A signal that can be
+// caught leaves every line of the games read, up to the game being read; a kill loses less than one batch.
+TEST_P(ConversionLogAfterDeath, KeepsTheLinesOfTheGamesRead) {
+  const DeathCase& c = GetParam();
+  const std::string folder = MakeTemporaryDirectory("conversion-death");
+  std::string games = ReadWholeFile(ZELKOR_TEST_DATA "/games.pgn") + "\n[Event \"long tags\"]\n";
+  for (int i = 0; i < 20; ++i) games += "[Note" + std::to_string(i) + " \"" + std::string(480, 'n') + "\"]\n";
+  games += "[Result \"1-0\"]\n\n1. Nh3 Nh6 2. Ng1 1-0\n\n[Event \"skipped\"]\n[Result \"*\"]\n\n1. a3 *\n\n";
+  const std::string beingRead = "[Event \"being read\"]\n[Result \"0-1\"]\n\n1. h3 e5 2. g4";
+  Write(folder + "/whole.pgn", games + beingRead + " Qh4# 0-1\n");
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game whole.pgn whole.game")).status, 0);
+  const std::string wholeLog = ReadWholeFile(folder + "/Zelkor.log");
+  const std::vector<size_t> ends = GameEndsInLog(wholeLog);
+  ASSERT_EQ(ends.size(), 105u);
+
+  const std::string readFolder = folder + "/read";
+  ASSERT_EQ(mkdir(readFolder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((readFolder + "/feed.pgn").c_str(), 0644), 0);
+  EngineProcess tools(ZELKOR_TOOLS_BINARY, {"pgn2game", "feed.pgn", "read.game"}, readFolder);
+  int feed = -1;
+  for (const long long deadline = zelkor::testing::NowMs() + 30000; feed < 0; usleep(1000)) {
+    ASSERT_LT(zelkor::testing::NowMs(), deadline) << "the conversion did not open its input";
+    feed = open((readFolder + "/feed.pgn").c_str(), O_WRONLY | O_NONBLOCK);
+  }
+  ASSERT_EQ(fcntl(feed, F_SETFL, 0), 0);
+  // Blank lines after the cut fill the reader's blocks, so that everything before them is handed on.
+  const std::string text = games + beingRead + std::string(1 << 20, '\n');
+  ASSERT_EQ(write(feed, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_TRUE(tools.ReadUntil([](const std::string& line) { return line.starts_with("Warning: game 104 "); },
+                              30000));
+  tools.Signal(c.signal);
+  const std::optional<int> status = tools.WaitForExit(30000);
+  close(feed);
+  ASSERT_TRUE(status.has_value());
+  // Killed by the signal, or ended by a sanitizer's handler, which the handler of last words hands it to.
+  EXPECT_TRUE(WIFSIGNALED(*status) ? WTERMSIG(*status) == c.signal : WEXITSTATUS(*status) != 0) << *status;
+
+  const std::string log = ReadWholeFile(readFolder + "/Zelkor.log");
+  const size_t inGameFile = GamesInGameFile(ReadWholeFile(readFolder + "/read.game"));
+  ASSERT_LE(inGameFile, 103u);
+  const size_t readEnd = ends[103];  // the end of the skipped game's lines
+  const size_t fileEnd = inGameFile == 0 ? 0 : ends[inGameFile - 1];  // of the games on disk
+  if (c.caught) {
+    // Whole lines up to where the reader stood, the game being read cut there and ended by a line feed.
+    ASSERT_TRUE(log.ends_with('\n'));
+    EXPECT_TRUE(wholeLog.starts_with(log.substr(0, log.size() - 1))) << log.substr(log.size() - std::min<size_t>(log.size(), 300));
+    EXPECT_GE(log.size(), readEnd);
+    EXPECT_GE(log.size(), fileEnd);
+  } else {
+    EXPECT_TRUE(wholeLog.starts_with(log));
+    EXPECT_LT(readEnd - std::min(readEnd, log.size()), zelkor::PgnLogBatchBytes);
+    EXPECT_LT(fileEnd - std::min(fileEnd, log.size()), zelkor::PgnLogBatchBytes);
+  }
+  RemoveDirectoryOfPassedTest(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConversionLogAfterDeath, ::testing::ValuesIn(DeathCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Failed writes and unusable files: the exit status, the message, and the bytes left on disk. ----
 

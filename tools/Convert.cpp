@@ -3,6 +3,8 @@
 // 0 when the conversion ran to its end (skipped games included), 1 when it printed an error line instead.
 #include "games/Convert.h"
 
+#include <cstdio>
+
 #include "tools/Tools.h"
 
 namespace zelkor::tools {
@@ -15,6 +17,9 @@ constexpr int FailureStatus = 1;
 template <bool (*Convert)(const char*, const char*)>
 int RunConversion(int argc, char** argv) {
   if (argc != 3) return UsageError(argv[0]);
+  // Line by line, as the engine's console prints: each warning is seen when it happens, and none is left
+  // behind in a buffer when the conversion dies.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   return Convert(argv[1], argv[2]) ? 0 : FailureStatus;
 }
 
