@@ -29,7 +29,7 @@ constexpr size_t CodecBlockSize = 1 << 16;
 [[maybe_unused]] constexpr int AnyZlibWindowBits = 15 + 32;  // gzip or zlib wrapper when reading
 [[maybe_unused]] constexpr int Bzip2BlockSize = 9;
 [[maybe_unused]] constexpr int ZstdLevel = 3;
-[[maybe_unused]] constexpr uint32_t XzPreset = 3; // about 32 MB while writing instead of 94 MB at 6
+[[maybe_unused]] constexpr uint32_t XzPreset = 3;  // about 32 MB while writing instead of 94 MB at 6
 
 [[noreturn]] void Damaged() { throw GameFileError{DamagedInputText}; }
 
