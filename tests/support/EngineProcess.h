@@ -70,6 +70,9 @@ void ReleaseProgram(std::unique_ptr<EngineProcess>& program, const std::string& 
 // The whole file, or an empty text when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The words of a line, as the blanks separate them.
+std::vector<std::string> Words(const std::string& text);
+
 // Milliseconds since an arbitrary point.
 long long NowMs();
 
