@@ -1,10 +1,18 @@
-// The four compression libraries behind the decoders and encoders of compressed collection files. Every
-// decoder reads concatenated streams (as appending writes them) and raises DamagedInputText for data that is
-// damaged or ends in the middle of a stream.
+// The compression libraries behind the decoders and encoders of compressed collection files. Every decoder
+// reads concatenated streams (as appending writes them) and raises DamagedInputText for data that is damaged
+// or ends in the middle of a stream. Each library is built in when the build found it (ZELKOR_CODEC_*).
+#if ZELKOR_CODEC_BZIP2
 #include <bzlib.h>
+#endif
+#if ZELKOR_CODEC_XZ
 #include <lzma.h>
+#endif
+#if ZELKOR_CODEC_GZIP
 #include <zlib.h>
+#endif
+#if ZELKOR_CODEC_ZSTD
 #include <zstd.h>
+#endif
 
 #include "games/Compressed.h"
 #include "games/GameRecord.h"
@@ -14,12 +22,12 @@ namespace zelkor {
 namespace {
 
 constexpr size_t CodecBlockSize = 1 << 16;
-constexpr int GzipLevel = 6;
-constexpr int GzipWindowBits = 15 + 16;      // gzip wrapper when writing
-constexpr int AnyZlibWindowBits = 15 + 32;   // gzip or zlib wrapper when reading
-constexpr int Bzip2BlockSize = 9;
-constexpr int ZstdLevel = 3;
-constexpr uint32_t XzPreset = 3;  // about 32 MB while writing instead of 94 MB at 6
+[[maybe_unused]] constexpr int GzipLevel = 6;
+[[maybe_unused]] constexpr int GzipWindowBits = 15 + 16;     // gzip wrapper when writing
+[[maybe_unused]] constexpr int AnyZlibWindowBits = 15 + 32;  // gzip or zlib wrapper when reading
+[[maybe_unused]] constexpr int Bzip2BlockSize = 9;
+[[maybe_unused]] constexpr int ZstdLevel = 3;
+[[maybe_unused]] constexpr uint32_t XzPreset = 3; // about 32 MB while writing instead of 94 MB at 6
 
 [[noreturn]] void Damaged() { throw GameFileError{DamagedInputText}; }
 
@@ -56,6 +64,7 @@ class BlockDecoder : public Decoder {
   bool damaged_ = false;
 };
 
+#if ZELKOR_CODEC_GZIP
 class GzipDecoder : public BlockDecoder<GzipDecoder> {
  public:
   GzipDecoder() {
@@ -82,7 +91,9 @@ class GzipDecoder : public BlockDecoder<GzipDecoder> {
  private:
   z_stream z_{};
 };
+#endif
 
+#if ZELKOR_CODEC_BZIP2
 class Bzip2Decoder : public BlockDecoder<Bzip2Decoder> {
  public:
   Bzip2Decoder() { damaged_ = BZ2_bzDecompressInit(&s_, 0, 0) != BZ_OK; }
@@ -108,7 +119,9 @@ class Bzip2Decoder : public BlockDecoder<Bzip2Decoder> {
  private:
   bz_stream s_{};
 };
+#endif
 
+#if ZELKOR_CODEC_ZSTD
 class ZstdDecoder : public BlockDecoder<ZstdDecoder> {
  public:
   ZstdDecoder() : stream_(ZSTD_createDStream()) { damaged_ = stream_ == nullptr; }
@@ -131,7 +144,9 @@ class ZstdDecoder : public BlockDecoder<ZstdDecoder> {
  private:
   ZSTD_DStream* stream_;
 };
+#endif
 
+#if ZELKOR_CODEC_XZ
 class XzDecoder : public BlockDecoder<XzDecoder> {
  public:
   XzDecoder() {
@@ -155,9 +170,11 @@ class XzDecoder : public BlockDecoder<XzDecoder> {
  private:
   lzma_stream s_ = LZMA_STREAM_INIT;
 };
+#endif
 
-void WriteAll(std::FILE* file, const char* data, size_t size) { std::fwrite(data, 1, size, file); }
+[[maybe_unused]] void WriteAll(std::FILE* file, const char* data, size_t size) { std::fwrite(data, 1, size, file); }
 
+#if ZELKOR_CODEC_GZIP
 class GzipEncoder : public Encoder {
  public:
   GzipEncoder() { started = deflateInit2(&z_, GzipLevel, Z_DEFLATED, GzipWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
@@ -180,7 +197,9 @@ class GzipEncoder : public Encoder {
   z_stream z_{};
   char out_[CodecBlockSize];
 };
+#endif
 
+#if ZELKOR_CODEC_BZIP2
 class Bzip2Encoder : public Encoder {
  public:
   Bzip2Encoder() { started = BZ2_bzCompressInit(&s_, Bzip2BlockSize, 0, 0) == BZ_OK; }
@@ -203,7 +222,9 @@ class Bzip2Encoder : public Encoder {
   bz_stream s_{};
   char out_[CodecBlockSize];
 };
+#endif
 
+#if ZELKOR_CODEC_ZSTD
 class ZstdEncoder : public Encoder {
  public:
   ZstdEncoder() : context_(ZSTD_createCCtx()) {
@@ -230,7 +251,9 @@ class ZstdEncoder : public Encoder {
   ZSTD_CCtx* context_;
   char out_[CodecBlockSize];
 };
+#endif
 
+#if ZELKOR_CODEC_XZ
 class XzEncoder : public Encoder {
  public:
   XzEncoder() { started = lzma_easy_encoder(&s_, XzPreset, LZMA_CHECK_CRC64) == LZMA_OK; }
@@ -253,18 +276,47 @@ class XzEncoder : public Encoder {
   lzma_stream s_ = LZMA_STREAM_INIT;
   char out_[CodecBlockSize];
 };
+#endif
 
 }  // namespace
 
-bool CompressionBuilt() { return true; }
+bool CompressionBuilt(Compression compression) {
+  switch (compression) {
+    case Compression::Gzip: return ZELKOR_CODEC_GZIP;
+    case Compression::Bzip2: return ZELKOR_CODEC_BZIP2;
+    case Compression::Zstd: return ZELKOR_CODEC_ZSTD;
+    case Compression::Xz: return ZELKOR_CODEC_XZ;
+    case Compression::None: break;
+  }
+  return true;
+}
+
+const char* CompressionPackage(Compression compression) {
+  switch (compression) {
+    case Compression::Gzip: return "zlib1g-dev";
+    case Compression::Bzip2: return "libbz2-dev";
+    case Compression::Zstd: return "libzstd-dev";
+    case Compression::Xz: return "liblzma-dev";
+    case Compression::None: break;
+  }
+  return nullptr;
+}
 
 std::unique_ptr<Decoder> MakeDecoder(Compression compression) {
   switch (compression) {
+#if ZELKOR_CODEC_GZIP
     case Compression::Gzip: return std::make_unique<GzipDecoder>();
+#endif
+#if ZELKOR_CODEC_BZIP2
     case Compression::Bzip2: return std::make_unique<Bzip2Decoder>();
+#endif
+#if ZELKOR_CODEC_ZSTD
     case Compression::Zstd: return std::make_unique<ZstdDecoder>();
+#endif
+#if ZELKOR_CODEC_XZ
     case Compression::Xz: return std::make_unique<XzDecoder>();
-    case Compression::None: break;
+#endif
+    default: break;
   }
   return nullptr;
 }
@@ -272,11 +324,19 @@ std::unique_ptr<Decoder> MakeDecoder(Compression compression) {
 std::unique_ptr<Encoder> MakeEncoder(Compression compression) {
   std::unique_ptr<Encoder> encoder;
   switch (compression) {
+#if ZELKOR_CODEC_GZIP
     case Compression::Gzip: encoder = std::make_unique<GzipEncoder>(); break;
+#endif
+#if ZELKOR_CODEC_BZIP2
     case Compression::Bzip2: encoder = std::make_unique<Bzip2Encoder>(); break;
+#endif
+#if ZELKOR_CODEC_ZSTD
     case Compression::Zstd: encoder = std::make_unique<ZstdEncoder>(); break;
+#endif
+#if ZELKOR_CODEC_XZ
     case Compression::Xz: encoder = std::make_unique<XzEncoder>(); break;
-    case Compression::None: break;
+#endif
+    default: break;
   }
   return encoder && encoder->started ? std::move(encoder) : nullptr;
 }

@@ -22,8 +22,13 @@ enum class Compression { None, Gzip, Bzip2, Zstd, Xz };
 
 Compression CompressionOf(std::string_view fileName);
 
-// Whether this build reads and writes compressed files (the libraries are a build option).
-bool CompressionBuilt();
+// Whether this build reads and writes files of that compression (each library is built in when it was found;
+// plain files always).
+bool CompressionBuilt(Compression compression);
+
+// The Debian package that brings a missing compression's library to the next build; null in a build made
+// without compressed files on purpose (-DZELKOR_COMPRESSION=OFF, the Windows build).
+const char* CompressionPackage(Compression compression);
 
 // The text of the error raised when compressed input turns out damaged or cut off.
 inline constexpr const char* DamagedInputText = "DAMAGED COMPRESSED INPUT";

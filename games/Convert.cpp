@@ -66,8 +66,12 @@ void SetUpStartPosition() { SetupBoard(StartPositionText); }
 
 // Said before the usual "cannot open" line when the name asks for a compression this build lacks.
 void ReportMissingCompression(const char* name) {
-  if (CompressionOf(name) != Compression::None && !CompressionBuilt()) {
+  const Compression compression = CompressionOf(name);
+  if (!CompressionBuilt(compression)) {
     std::printf("Compressed files are not supported by this build: '%s'\n", name);
+    if (const char* package = CompressionPackage(compression)) {
+      std::printf("Install %s and build again for them.\n", package);
+    }
   }
 }
 

@@ -206,6 +206,7 @@ TEST_F(CommandLine, EngineHelpSaysHowAnInterfaceStartsIt) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("xboard protocol, version 2"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("xboard -fcp zelkor"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("It also speaks UCI"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("\"Zelkor.book\""), std::string::npos) << help.out;
 }
 
