@@ -46,13 +46,6 @@ const std::vector<std::string> MateInFivePositions = {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 bool IsNumber(const std::string& word) {
   return !word.empty() && word.find_first_not_of("-0123456789") == std::string::npos;
 }
@@ -115,6 +108,34 @@ std::string IllegalIn(const std::string& fen, const std::vector<std::string>& pl
     if (!referee.Play(moves[i])) return "move " + std::to_string(i + 1) + " (" + moves[i] + ") is not legal";
   }
   return "";
+}
+
+using Parser = std::optional<Thinking> (*)(const std::string&);
+
+// Every thinking line among `seen` has a legal line from `fen` after `played`, and a move at least. The last.
+std::optional<Thinking> LastOfLegalLines(const std::vector<std::string>& seen, Parser parse, const std::string& fen,
+                                         const std::vector<std::string>& played) {
+  std::optional<Thinking> last;
+  for (const std::string& text : seen) {
+    std::optional<Thinking> thinking = parse(text);
+    if (!thinking) continue;
+    EXPECT_FALSE(thinking->moves.empty()) << text;
+    EXPECT_EQ(IllegalIn(fen, played, thinking->moves), "") << text;
+    last = thinking;
+  }
+  return last;
+}
+
+// A UCI "bestmove" names the first move of the last line, and as "ponder" its second when there is one.
+void ExpectBestMoveFollows(const std::string& best, const Thinking& last) {
+  const std::vector<std::string> words = Words(best);
+  ASSERT_GE(words.size(), 2u) << best;
+  ASSERT_FALSE(last.moves.empty()) << last.text;
+  EXPECT_EQ(words[1], last.moves.front()) << best;
+  if (last.moves.size() >= 2) {
+    ASSERT_EQ(words.size(), 4u) << best;
+    EXPECT_EQ(words[3], last.moves[1]) << best;
+  }
 }
 
 class EngineAnalysis : public ::testing::Test {
@@ -291,22 +312,11 @@ TEST_F(EngineAnalysis, MateDistancesCountDownInUci) {
     std::optional<std::string> best =
         engine.ReadUntil([](const std::string& line) { return StartsWith(line, "bestmove"); }, ReplyMs, &seen);
     ASSERT_TRUE(best) << "step " << step;
-    std::optional<Thinking> last;
-    for (const std::string& text : seen) {
-      if (std::optional<Thinking> thinking = UciThinking(text)) last = thinking;
-    }
+    std::optional<Thinking> last = LastOfLegalLines(seen, UciThinking, fen, played);
     ASSERT_TRUE(last) << "step " << step;
     EXPECT_EQ(last->score, expected) << last->text;
-    ASSERT_FALSE(last->moves.empty()) << last->text;
-    EXPECT_EQ(IllegalIn(fen, played, last->moves), "") << last->text;
-    const std::vector<std::string> bestWords = Words(*best);
-    ASSERT_GE(bestWords.size(), 2u);
-    EXPECT_EQ(bestWords[1], last->moves.front()) << *best;
-    if (last->moves.size() >= 2) {
-      ASSERT_EQ(bestWords.size(), 4u) << *best;
-      EXPECT_EQ(bestWords[3], last->moves[1]) << *best;
-    }
-    played.push_back(bestWords[1]);
+    ExpectBestMoveFollows(*best, *last);
+    played.push_back(Words(*best).at(1));
   }
 }
 
@@ -322,13 +332,9 @@ TEST_F(EngineAnalysis, MateAnnouncementsCountDownInAGame) {
       std::optional<std::string> move =
           engine.ReadUntil([](const std::string& line) { return StartsWith(line, "move "); }, ReplyMs, &seen);
       ASSERT_TRUE(move) << "move " << moveNumber;
-      std::optional<Thinking> last;
-      for (const std::string& text : seen) {
-        if (std::optional<Thinking> thinking = XboardThinking(text)) last = thinking;
-      }
+      std::optional<Thinking> last = LastOfLegalLines(seen, XboardThinking, fen, played);
       ASSERT_TRUE(last) << "move " << moveNumber;
       EXPECT_EQ(last->score, 100000 + 5 - moveNumber) << last->text;
-      EXPECT_EQ(IllegalIn(fen, played, last->moves), "") << last->text;
       ASSERT_FALSE(last->moves.empty());
       EXPECT_EQ(last->moves.front(), move->substr(5)) << last->text;
       played.push_back(move->substr(5));
@@ -358,14 +364,7 @@ TEST_F(EngineAnalysis, EveryLineShownIsLegalAndTheLastBeginsWithTheMoveInXboard)
     std::optional<std::string> move =
         engine.ReadUntil([](const std::string& line) { return StartsWith(line, "move "); }, ReplyMs, &seen);
     ASSERT_TRUE(move);
-    std::optional<Thinking> last;
-    for (const std::string& text : seen) {
-      std::optional<Thinking> thinking = XboardThinking(text);
-      if (!thinking) continue;
-      EXPECT_FALSE(thinking->moves.empty()) << text;
-      EXPECT_EQ(IllegalIn(fen, {}, thinking->moves), "") << text;
-      last = thinking;
-    }
+    std::optional<Thinking> last = LastOfLegalLines(seen, XboardThinking, fen, {});
     ASSERT_TRUE(last);
     ASSERT_FALSE(last->moves.empty());
     EXPECT_EQ(last->moves.front(), move->substr(5)) << last->text;
@@ -398,23 +397,9 @@ TEST_F(EngineAnalysis, EveryLineShownIsLegalAndTheLastBeginsWithTheMoveInUci) {
     std::optional<std::string> best =
         engine.ReadUntil([](const std::string& line) { return StartsWith(line, "bestmove"); }, ReplyMs, &seen);
     ASSERT_TRUE(best);
-    std::optional<Thinking> last;
-    for (const std::string& text : seen) {
-      std::optional<Thinking> thinking = UciThinking(text);
-      if (!thinking) continue;
-      EXPECT_FALSE(thinking->moves.empty()) << text;
-      EXPECT_EQ(IllegalIn(fen, {}, thinking->moves), "") << text;
-      last = thinking;
-    }
+    std::optional<Thinking> last = LastOfLegalLines(seen, UciThinking, fen, {});
     ASSERT_TRUE(last);
-    const std::vector<std::string> bestWords = Words(*best);
-    ASSERT_GE(bestWords.size(), 2u);
-    ASSERT_FALSE(last->moves.empty());
-    EXPECT_EQ(bestWords[1], last->moves.front()) << *best;
-    if (last->moves.size() >= 2) {
-      ASSERT_EQ(bestWords.size(), 4u) << *best;
-      EXPECT_EQ(bestWords[3], last->moves[1]) << *best;
-    }
+    ExpectBestMoveFollows(*best, *last);
   }
 }
 

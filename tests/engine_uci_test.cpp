@@ -27,13 +27,6 @@ constexpr int ReplyMs = 20000;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // The value after `key` in an info line, or -1.
 long long InfoValue(const std::string& line, const std::string& key) {
   std::vector<std::string> words = Words(line);

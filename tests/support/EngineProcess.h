@@ -68,6 +68,9 @@ void ReleaseProgram(std::unique_ptr<EngineProcess>& program, const std::string& 
 // The whole file, or an empty text when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The words of a line, as the blanks separate them.
+std::vector<std::string> Words(const std::string& text);
+
 // How often `text` occurs in the file.
 size_t CountInFile(const std::string& path, const std::string& text);
 
