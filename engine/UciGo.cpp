@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "engine/Engine.h"
@@ -55,22 +55,6 @@ std::thread replyThread;
 
 uint32_t Clamped(int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX)); }
 
-// The variation up to its first word that is not a move (the walk may end in a result text).
-void CopyMoves(char* out, std::size_t capacity, const char* variation) {
-  std::size_t length = 0;
-  for (const char* p = variation; *p != '\0';) {
-    while (*p == ' ') ++p;
-    std::size_t word = std::strcspn(p, " ");
-    bool move = (word == 4 || word == 5) && SquareOfText(p) >= 0 && SquareOfText(p + 2) >= 0;
-    if (!move || length + word + 2 > capacity) break;
-    if (length > 0) out[length++] = ' ';
-    std::memcpy(out + length, p, word);
-    length += word;
-    p += word;
-  }
-  out[length] = '\0';
-}
-
 uint32_t ElapsedMs() { return ProcessTicks() - order.startTicks; }
 
 uint64_t NodesPerSecond(uint32_t nodes, uint32_t elapsed) {
@@ -93,10 +77,11 @@ void WriteUciThinking(const ThinkingReport& report) {
   } else {
     std::snprintf(scoreText, sizeof scoreText, "cp %d", score);
   }
-  char moves[PvTextSize];
-  CopyMoves(moves, sizeof moves, report.variation);
-  std::snprintf(line, sizeof line, "info depth %d score %s nodes %u nps %llu time %u pv %s\n", report.depth,
-                scoreText, nodes, static_cast<unsigned long long>(nps), elapsed, moves);
+  // The variation ends in a space after its last move.
+  const std::string_view moves = report.variation;
+  std::snprintf(line, sizeof line, "info depth %d score %s nodes %u nps %llu time %u pv %.*s\n", report.depth,
+                scoreText, nodes, static_cast<unsigned long long>(nps), elapsed,
+                static_cast<int>(moves.empty() ? 0 : moves.size() - 1), moves.data());
   Send(line);
 }
 

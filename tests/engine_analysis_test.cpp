@@ -220,7 +220,9 @@ class EngineAnalysis : public ::testing::Test {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_GE(lines.back().depth, AnalysisDepth);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) EXPECT_EQ(lines[i].depth, lines[i - 1].depth + 1) << lines[i].text;
+      if (i > 0) {
+        EXPECT_EQ(lines[i].depth, lines[i - 1].depth + 1) << lines[i].text;
+      }
       EXPECT_LT(std::llabs(lines[i].score), 300) << lines[i].text;
       EXPECT_FALSE(lines[i].moves.empty()) << lines[i].text;
       EXPECT_EQ(IllegalIn(fen, played, lines[i].moves), "") << lines[i].text;
@@ -345,7 +347,9 @@ TEST_F(EngineAnalysis, MateAnnouncementsCountDownInAGame) {
           engine.ReadUntil([](const std::string& line) { return StartsWith(line, "Hint: "); }, ReplyMs);
       ASSERT_TRUE(hint);
       const std::string reply = hint->substr(6);
-      if (last->moves.size() >= 2) EXPECT_EQ(reply, last->moves[1]) << last->text;
+      if (last->moves.size() >= 2) {
+        EXPECT_EQ(reply, last->moves[1]) << last->text;
+      }
       played.push_back(reply);
       engine.Send(reply + "\n");
     }
