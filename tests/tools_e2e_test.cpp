@@ -166,10 +166,82 @@ TEST(ToolsGameFiles, CutOffGameFileGivesFailure) {
   RemoveDirectoryOfPassedTest(folder);
 }
 
+// ---- gamemerge: game files into one, as pgnlist2game makes it from their PGN files. ----
+
+TEST(ToolsGameMerge, MergedGameFilesAreWhatTheListGivesForTheirPgnFiles) {
+  const std::string folder = MakeTemporaryDirectory("tools-merge");
+  WriteInputs(folder);
+  // Duplicates across files (a.pgn twice, games.pgn twice) and inside one (twice.pgn).
+  Write(folder + "/twice.pgn", std::string(GameB) + "\n" + GameA + "\n" + GameB);
+  const char* const pgnFiles[] = {"a.pgn", "games.pgn", "twice.pgn", "a.pgn", "b.pgn", "games.pgn"};
+  std::string list;
+  std::string merge = "gamemerge merged.game";
+  for (int i = 0; i < 6; ++i) {
+    list += std::string(pgnFiles[i]) + "\n";
+    const std::string game = "f" + std::to_string(i) + ".game";
+    ASSERT_EQ(RunIn(folder, Tools(std::string("pgn2game ") + pgnFiles[i] + " " + game)).status, 0);
+    merge += " " + game;
+  }
+  Write(folder + "/six.txt", list);
+  const Outcome byList = RunIn(folder, Tools("pgnlist2game six.txt listed.game"));
+  ASSERT_EQ(byList.status, 0);
+  const Outcome merged = RunIn(folder, Tools(merge));
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.err, "");
+  EXPECT_EQ(ReadWholeFile(folder + "/merged.game"), ReadWholeFile(folder + "/listed.game"));
+  EXPECT_TRUE(EndsWith(merged.out, "\nCONVERTED GAMES: 104\n")) << merged.out;
+  EXPECT_TRUE(EndsWith(byList.out, "\nCONVERTED GAMES: 104\n")) << byList.out;
+  // f3.game holds a.pgn's game again: skipped, as in the list.
+  EXPECT_NE(merged.out.find("Warning: game 1 (skipped) file: f3.game\nconverted: 0 games. (skipped: 1)\n"
+                            "file: f3.game \t\tfinished\n"),
+            std::string::npos)
+      << merged.out;
+  // Merging again adds nothing.
+  const Outcome again = RunIn(folder, Tools("gamemerge merged.game f0.game"));
+  EXPECT_EQ(again.out, "Warning: game 1 (skipped) file: f0.game\nconverted: 0 games. (skipped: 1)\n"
+                       "file: f0.game \t\tfinished\n\nCONVERTED GAMES: 0\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/merged.game"), ReadWholeFile(folder + "/listed.game"));
+  RemoveDirectoryOfPassedTest(folder);
+}
+
+TEST(ToolsGameMerge, UnusableInputsFailTheMerge) {
+  struct Case {
+    const char* name;
+    std::string bytes;    // the second input's bytes; empty: the file is missing
+    std::string printed;  // what gamemerge prints after the first input's lines
+    bool thirdMerged;     // whether the merge goes on to the third input
+  };
+  const Case cases[] = {
+      {"missing", "", "Cannot open GAME input file: 'second.game'\n", true},
+      {"cut off", std::string("\x02\x80\x24", 3),
+       "converted: 0 games. (skipped: 0)\nWarning: GAME input file ends inside a game record: 'second.game'\n",
+       false},
+      {"result 0", std::string("\x02\x00\x24\x0D\x1C\x03", 6),
+       "converted: 0 games. (skipped: 0)\nERROR: WRONG RESULT file: second.game\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = MakeTemporaryDirectory("tools-merge-unusable");
+    WriteInputs(folder);
+    ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn first.game")).status, 0);
+    ASSERT_EQ(RunIn(folder, Tools("pgn2game b.pgn third.game")).status, 0);
+    if (!c.bytes.empty()) Write(folder + "/second.game", c.bytes);
+    const Outcome outcome = RunIn(folder, Tools("gamemerge out.game first.game second.game third.game"));
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    const std::string firstLines = "converted: 1 games. (skipped: 0)\nfile: first.game \t\tfinished\n";
+    const std::string thirdLines =
+        "converted: 1 games. (skipped: 0)\nfile: third.game \t\tfinished\n\nCONVERTED GAMES: 2\n";
+    EXPECT_EQ(outcome.out, firstLines + c.printed + (c.thirdMerged ? thirdLines : "")) << c.name;
+    const std::string expected = ReadWholeFile(folder + "/first.game") +
+                                 (c.thirdMerged ? ReadWholeFile(folder + "/third.game") : "");
+    EXPECT_EQ(ReadWholeFile(folder + "/out.game"), expected) << c.name;
+    RemoveDirectoryOfPassedTest(folder);
+  }
+}
+
 // ---- Help, version and unusable command lines. ----
 
-const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn", "game2pos", "perft",
-                                    "bench",    "wac",          "makebook", "makegames"};
+const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn",  "game2pos", "perft",
+                                    "bench",    "wac",          "makebook", "makegames", "gamemerge"};
 
 class CommandLine : public ::testing::Test {
  protected:
