@@ -210,8 +210,9 @@ bool ConvertPgnPiece(const char* pgnName, uint64_t start, uint64_t end, const st
     try {
       SkipBetweenGames(stream);
       while (stream.Good() && first + stream.Position() < stopAt) {
+        const bool usable = ReadPgnGame(record, stream) != 0;  // a game the reader refuses is not counted
         ++games;
-        if (ReadPgnGame(record, stream) != 0) {
+        if (usable) {
           WriteGameRecord(record, all);
           WriteGameRecord(record, *bucketFiles[HashRecord(record) % buckets]);
         } else {
@@ -287,7 +288,7 @@ bool FindDuplicates(const char* dropsName, const char* scratchName, int known, c
       std::printf("Cannot open GAME input file: '%s'\n", inNames[i].c_str());
       finished = false;
     }
-    drops << '\n';
+    if (i >= known) drops << '\n';
   }
   kept.close();
   std::remove(scratchName);

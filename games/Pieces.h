@@ -32,7 +32,7 @@ bool SpreadGameFile(const char* gameName, const std::string& prefix, int buckets
 
 // The duplicate check of one bucket: reads the bucket's game files in collection order (the first `known`
 // of them are games already in the output: kept, never checked) and writes to `dropsName` one line per file
-// with the numbers (0-based) of its records that an earlier record equals. `scratchName` holds the bucket's
+// after those with the numbers (0-based) of its records that an earlier record equals. `scratchName` holds the bucket's
 // distinct records meanwhile and is removed.
 bool FindDuplicates(const char* dropsName, const char* scratchName, int known, const std::vector<std::string>& inNames);
 
