@@ -17,6 +17,8 @@ else()
   # The engine finds its book from its own folder, so the layout travels with a moved installation.
   file(RELATIVE_PATH ZELKOR_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/zelkor)
   install(TARGETS zelkor zelkor-tools RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The cluster driver runs zelkor-tools from its own folder.
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/cluster/zelkor-cluster DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/share/Zelkor.book ${CMAKE_SOURCE_DIR}/share/openings.txt
           DESTINATION ${ZELKOR_INSTALL_DATADIR})
 endif()
