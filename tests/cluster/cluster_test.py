@@ -87,11 +87,17 @@ class Collections(unittest.TestCase):
         broken = half[60].rstrip("\n") + " 1-1\n\n"
         with open(os.path.join(folder, "broken.pgn"), "w") as stream:
             stream.write("".join(half[:60]) + broken + "".join(half[61:]))
+        # Notes holding a blank line and then a '[' line: a piece boundary guessed there is inside a game, which
+        # the pieces notice (the file is converted again whole).
+        noted = [game.replace("\n\n", "\n\n{ a note\n\n[not a tag] }\n", 1) for game in half[:40]]
+        with open(os.path.join(folder, "notes.pgn"), "w") as stream:
+            stream.write("".join(noted))
         lists = {
             "all.txt": ["real.pgn", "part0.pgn", "part1.pgn.zst", "part2.pgn.gz", "part3.pgn", "real.pgn",
                         "part0.pgn"],
             "gaps.txt": ["part0.pgn", "missing.pgn", "part3.pgn", "", "part1.pgn.zst"],
             "broken.txt": ["part0.pgn", "broken.pgn", "part3.pgn"],
+            "notes.txt": ["notes.pgn", "part3.pgn"],
         }
         for name, lines in lists.items():
             with open(os.path.join(folder, name), "w") as stream:
@@ -125,6 +131,12 @@ class Collections(unittest.TestCase):
                               self.cluster("--piece-mb", PIECE_MB, "pgn2game", "all.txt", "out.game"), ["out.game"])
         self.assertEqual(one[0], 0)
         self.assertIn("Warning: game 1 (skipped) file: real.pgn\n", one[1])  # the second time real.pgn comes
+
+    def test_pieces_that_miss_a_game_boundary(self):
+        one, _ = self.compare([TOOLS, "pgnlist2game", "notes.txt", "out.game"],
+                              self.cluster("--piece-mb", "0.001", "pgn2game", "notes.txt", "out.game"), ["out.game"])
+        self.assertEqual(one[0], 0)
+        self.assertIn("converted: 40 games. (skipped: 0)\nfile: notes.pgn \t\tfinished\n", one[1])
 
     def test_list_on_a_local_cluster_with_whole_files(self):
         self.compare([TOOLS, "pgnlist2game", "all.txt", "out.game"],
