@@ -255,7 +255,8 @@ bool SpreadGameFile(const char* gameName, const std::string& prefix, int buckets
   return files.Commit();
 }
 
-bool FindDuplicates(const char* dropsName, const char* scratchName, int known, const std::vector<std::string>& inNames) {
+bool FindDuplicates(const char* dropsName, const char* scratchName, int known,
+                    const std::vector<std::string>& inNames) {
   std::remove(scratchName);
   std::fstream kept(scratchName, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
   if (!kept) {

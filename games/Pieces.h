@@ -34,7 +34,8 @@ bool SpreadGameFile(const char* gameName, const std::string& prefix, int buckets
 // of them are games already in the output: kept, never checked) and writes to `dropsName` one line per file
 // after those with the numbers (0-based) of its records that an earlier record equals. `scratchName` holds the bucket's
 // distinct records meanwhile and is removed.
-bool FindDuplicates(const char* dropsName, const char* scratchName, int known, const std::vector<std::string>& inNames);
+bool FindDuplicates(const char* dropsName, const char* scratchName, int known,
+                    const std::vector<std::string>& inNames);
 
 // Appends the pieces' records to `outName` in order, leaving out those the buckets' drop files name (line p of
 // each drop file belongs to piece p), and writes to `reportName` one line per piece with the numbers
