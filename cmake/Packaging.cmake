@@ -12,6 +12,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Zelkor plays chess through the xboard protocol, version 2: it keeps the game,\n\
 searches on a worker thread, thinks on the opponent's time and plays its first\n\
 moves from an opening book. Installed, it appears in xboard's engine list.\n\
+It also speaks UCI, for the interfaces and tools that use that protocol.\n\
 zelkor-tools converts game collections between PGN, the engine's game file and\n\
 a position file with one line per position.")
 set(CPACK_STRIP_FILES ON)

@@ -50,6 +50,9 @@ constexpr const char* WordsThatWait[] = {"hint", "time",   "otim",  "computer", 
 char deferredPong[WordBufferSize + 8];
 bool pongDeferred = false;
 
+// Said after the protocol message to a first word that is neither "xboard" nor "uci" (a person at the console).
+constexpr const char* UciHintText = "It also speaks UCI: send \"uci\" as the first line for a UCI session.\n";
+
 constexpr const char* TestPositionText = "4rr2/5ppk/1n6/1pQ4p/p2P3P/2P4R/1q3PP1/R5K1 w - -";
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -412,6 +415,7 @@ bool EngineStartup() {
   }
   if (!firstWord || std::strncmp(word, "xboard", 6) != 0) {
     Send("Engine works only with xboard protocol ver. 2\n");
+    Send(UciHintText);
     // A person at the console may have typed a command: it is handled first.
     wordPending = word[0] != '\0';
   }

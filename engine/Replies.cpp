@@ -43,9 +43,13 @@ const char* RootResultLine(Move result, Colour side) {
 }
 
 // Makes the engine's expected reply and starts searching the position after it.
-void StartPondering() {
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  Move expected = entry != nullptr ? entry->move() : Move{0};
+void StartPondering(Move played) {
+  // The second move of the search's line; without one, the table's move for the position.
+  Move expected = LineReply(played);
+  if (expected == 0) {
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    expected = entry != nullptr ? entry->move() : Move{0};
+  }
   // The table entry may belong to another position with the same key bits: its move is checked like the
   // interface's moves before it goes on the board.
   if (!ponderEnabled || !IsLegalGameMove(expected)) {
@@ -74,9 +78,8 @@ bool SideToMoveIsMated() {
 
 }  // namespace
 
-// Table scores keep the ply at which a mate was found, so through a transposition a longer mate can score
-// like a mate in one: a win is claimed only when the board really shows mate, since an interface that
-// checks claims forfeits the game on a false one.
+// A win is claimed only when the board really shows mate, since an interface that checks claims forfeits
+// the game on a false one.
 const char* LineAfterMove(int score) {
   if (score == MateScore - 1) {
     if (SideToMoveIsMated()) return SideToMove == White ? "0-1 {Zelkor mates 1}\n" : "1-0 {Zelkor mates 1}\n";
@@ -254,7 +257,7 @@ void ReplyAfterSearch() {
     LogLine("- NO ponder move");
     return;
   }
-  StartPondering();
+  StartPondering(result.Move);
 }
 
 }  // namespace zelkor

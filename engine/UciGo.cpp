@@ -126,13 +126,18 @@ Move FallbackMove() {
   return legal != end ? legal->Move : Move{0};
 }
 
-// The reply the table expects after `move`, or 0; the board is as before afterwards.
+// The reply the search expects after `move` (the second move of its line), else the table's, or 0; the
+// board is as before afterwards.
 Move ExpectedReply(Move move) {
   UndoRecord undo;
   SavePositionSnapshot(undo);
   MakeMove(move, undo);
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  Move reply = entry != nullptr && IsLegalGameMove(entry->move()) ? entry->move() : Move{0};
+  Move reply = LineReply(move);
+  if (reply == 0) {
+    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
+    reply = entry != nullptr ? entry->move() : Move{0};
+  }
+  if (!IsLegalGameMove(reply)) reply = 0;
   UnmakeMove(move, undo);
   return reply;
 }

@@ -11,13 +11,15 @@ namespace {
 
 constexpr const char* HelpText =
     "Zelkor %s, a chess engine for graphical chess interfaces that speak the xboard protocol, version 2.\n"
+    "It also speaks UCI: when the first line it reads is \"uci\", it runs a UCI session instead.\n"
     "\n"
     "usage: zelkor               run by the interface, which talks to it over standard input and output\n"
     "       zelkor --help        this text\n"
     "       zelkor --version     the version\n"
     "\n"
     "A chess interface starts it without arguments as a child process, e.g. \"xboard -fcp zelkor\"; an\n"
-    "installed Zelkor is also listed in xboard's engine menu.\n"
+    "installed Zelkor is also listed in xboard's engine menu. A UCI interface (Arena, Cute Chess and the\n"
+    "like) adds it as a UCI engine.\n"
     "\n"
     "Opening book: \"%s\" in the working directory, else in the installation's data folder:\n"
     "  %s\n"

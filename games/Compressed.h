@@ -12,6 +12,7 @@
 #include <mutex>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -22,8 +23,13 @@ enum class Compression { None, Gzip, Bzip2, Zstd, Xz };
 
 Compression CompressionOf(std::string_view fileName);
 
-// Whether this build reads and writes compressed files (the libraries are a build option).
-bool CompressionBuilt();
+// Whether this build reads and writes files of that compression (each library is built in when it was found;
+// plain files always).
+bool CompressionBuilt(Compression compression);
+
+// The Debian package that brings a missing compression's library to the next build; null in a build made
+// without compressed files on purpose (-DZELKOR_COMPRESSION=OFF, the Windows build).
+const char* CompressionPackage(Compression compression);
 
 // The text of the error raised when compressed input turns out damaged or cut off.
 inline constexpr const char* DamagedInputText = "DAMAGED COMPRESSED INPUT";
@@ -78,11 +84,16 @@ struct Decoder {
   virtual size_t Read(RawInput& raw, char* out, size_t size) = 0;
 };
 
+// Writes all `size` bytes; false (errno set) when the file takes fewer.
+bool WriteAll(std::FILE* file, const char* data, size_t size);
+
+// Each call returns false at the first failure: a write the file refused (errno tells why), or the library's
+// own failure (errno 0).
 struct Encoder {
   virtual ~Encoder() = default;
   bool started = true;  // false when the library could not set the stream up
-  virtual void Write(std::FILE* file, const char* data, size_t size) = 0;
-  virtual void Finish(std::FILE* file) = 0;
+  virtual bool Write(std::FILE* file, const char* data, size_t size) = 0;
+  virtual bool Finish(std::FILE* file) = 0;
 };
 
 // Null when the build has no compression.
@@ -118,22 +129,64 @@ class InputFile {
   std::thread reader_;
 };
 
+// The text of errno `error` for a message, or of a compression library's failure when it is 0.
+std::string FailureReason(int error);
+
+// Where an output's bytes go while a conversion writes it, so that a failure never leaves a half file: a new
+// file is written under a temporary name in its folder and renamed when complete, and removed when not; an
+// existing regular file is appended to and cut back to its old length when the append fails; anything else (a
+// device, a pipe) is written directly.
+class OutputTarget {
+ public:
+  explicit OutputTarget(const char* name);
+  // The name to open for writing.
+  const char* WriteName() const { return writeName_.c_str(); }
+  // The bytes of the file before the conversion (0 for a new file).
+  uintmax_t OldSize() const { return oldSize_; }
+  // After the file is closed: puts a complete file under its name. False, with errno, when that fails.
+  bool Keep();
+  // After the file is closed: takes back what was written.
+  void Discard();
+
+ private:
+  enum class Kind { Direct, Appended, Created };
+  std::string name_;
+  std::string writeName_;
+  Kind kind_ = Kind::Direct;
+  uintmax_t oldSize_ = 0;
+};
+
+// Whether an existing name is something a conversion may read: a regular file or a pipe, not a folder or a
+// device. A missing name passes (opening it then fails).
+bool ReadableKind(const char* name);
+// Whether both names are one file (also through a link).
+bool SameFile(const char* first, const char* second);
+
 // A file appended to through its compressor; Stream() is what the writers write to. Every file is written in
-// binary: LF line ends and the same bytes on every system.
+// binary: LF line ends and the same bytes on every system. Written as OutputTarget says; Close tells whether
+// every byte reached the file.
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
   bool Open(const char* name);
   std::ostream& Stream() { return stream_; }
+  // A write has failed; cheap enough to ask after every game.
+  bool Failed() const;
+  // Flushes, finishes the compressed stream and closes the file; then keeps it, or takes back what was
+  // written when anything failed. False after a failure, with its errno in Error().
+  bool Close();
+  int Error() const { return error_; }
 
  private:
-  class CompressingBuffer;
-  std::unique_ptr<std::streambuf> buffer_;
+  class WritingBuffer;
+  std::unique_ptr<OutputTarget> target_;
+  std::unique_ptr<WritingBuffer> buffer_;
   std::ostream stream_{nullptr};
+  int error_ = 0;
 };
 
 }  // namespace zelkor

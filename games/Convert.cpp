@@ -1,7 +1,9 @@
 #include "games/Convert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -66,24 +68,87 @@ void SetUpStartPosition() { SetupBoard(StartPositionText); }
 
 // Said before the usual "cannot open" line when the name asks for a compression this build lacks.
 void ReportMissingCompression(const char* name) {
-  if (CompressionOf(name) != Compression::None && !CompressionBuilt()) {
+  const Compression compression = CompressionOf(name);
+  if (!CompressionBuilt(compression)) {
     std::printf("Compressed files are not supported by this build: '%s'\n", name);
+    if (const char* package = CompressionPackage(compression)) {
+      std::printf("Install %s and build again for them.\n", package);
+    }
   }
 }
 
+// Refuses a folder or a device as an input (a pipe is read like a file): true when the name may be opened.
+bool UsableInput(const char* name, const char* kind) {
+  if (ReadableKind(name)) return true;
+  std::printf("Cannot open %s input file: '%s' (not a regular file)\n", kind, name);
+  return false;
+}
+
+// Refuses to write into the file being read, before anything is opened for writing: true when the output is
+// another file.
+bool OutputIsNotInput(const char* outputName, const char* outputKind, const char* inputName, const char* inputKind) {
+  if (!SameFile(inputName, outputName)) return true;
+  std::printf("Cannot create %s output file: '%s' (same file as the %s input file)\n", outputKind, outputName,
+              inputKind);
+  return false;
+}
+
+std::string WriteFailureText(const char* kind, const char* name, int error) {
+  return std::string("cannot write ") + kind + " output file: '" + name + "' (" + FailureReason(error) + ")";
+}
+
+// The errno of a write that failed (never 0, which would read as the compressor's failure).
+int LastError() { return errno != 0 ? errno : EIO; }
+
+// A write to the game file that did not succeed, with its errno.
+struct GameFileWriteFailure {
+  int error;
+};
+
+// Ends the appends to the game file: flushes and closes it, checks that it holds exactly what it held before
+// plus what was written, and keeps it; or, after any failure, takes the appends back. False after a failure,
+// with its errno in `error`.
+bool CloseGameFile(std::fstream& gameFile, OutputTarget& target, uint64_t bytesWritten, int& error) {
+  gameFile.clear();
+  gameFile.flush();
+  bool complete = !gameFile.bad();
+  if (!complete) error = LastError();
+  gameFile.close();
+  if (complete && gameFile.fail()) {
+    error = LastError();
+    complete = false;
+  }
+  // A flush that failed inside a seek of the duplicate test leaves no other trace.
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(target.WriteName(), sizeError);
+  if (complete && !sizeError && size != target.OldSize() + bytesWritten) {
+    error = EIO;
+    complete = false;
+  }
+  if (complete && !target.Keep()) {
+    error = LastError();
+    complete = false;
+  }
+  if (!complete) target.Discard();
+  return complete;
+}
+
 // How the conversion of one PGN file ended: at its end, with a file it could not use (a list goes on with
-// the next file), or with a reader's error (which ends a list).
+// the next file), or with a reader's error or a failed write (which ends a list).
 enum class FileOutcome { Finished, Unusable, Stopped };
 
 // One PGN file into the game file.
 FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& total) {
+  if (!UsableInput(pgnName, "PGN")) return FileOutcome::Unusable;
   InputFile pgnFile;
   if (!pgnFile.Open(pgnName)) {
     ReportMissingCompression(pgnName);
     std::printf("Cannot open PGN input file: '%s'\n", pgnName);
     return FileOutcome::Unusable;
   }
-  std::fstream gameFile(gameName, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
+  if (!OutputIsNotInput(gameName, "GAME", pgnName, "PGN")) return FileOutcome::Unusable;
+  OutputTarget target(gameName);
+  std::fstream gameFile(target.WriteName(), std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
   if (!gameFile) {
     std::printf("Cannot create GAME output file: '%s'\n", gameName);
     return FileOutcome::Unusable;
@@ -94,12 +159,16 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
   GameIndex index;
   int converted = 0;
   int skipped = 0;
+  uint64_t bytesWritten = 0;
+  int writeError = 0;
   Progress progress;
   PgnLogBatch logBatch;
+  const char* readError = nullptr;
   try {
     // The games already in the file, read once, so duplicates are found without rescanning it.
     if (!index.Load(gameFile)) {
       // Appending behind a broken record would make every later record unreadable.
+      CloseGameFile(gameFile, target, 0, writeError);
       std::printf("Warning: GAME file ends inside a game record, nothing added: '%s'\n", gameName);
       return FileOutcome::Unusable;
     }
@@ -110,6 +179,8 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
     while (stream.Good()) {
       if (ReadPgnGame(record, stream) != 0 && !index.Contains(record, gameFile)) {
         WriteGameRecord(record, gameFile);
+        if (!gameFile) throw GameFileWriteFailure{LastError()};
+        bytesWritten += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
         index.Add(record);
         ++converted;
         ++total;
@@ -121,19 +192,29 @@ FileOutcome ConvertOnePgnFile(const char* pgnName, const char* gameName, int& to
       SkipBetweenGames(stream);
     }
   } catch (const GameFileError& error) {
+    readError = error.text;
+  } catch (const GameFileWriteFailure& failure) {
+    writeError = failure.error;
     gameFile.close();
-    progress.Finish(converted + skipped, pgnFile.BytesRead());
-    std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
-    std::printf("ERROR: %s file: %s\n", error.text, pgnName);
-    logBatch.Flush();
-    LogLine("converted: ", converted, "\tskipped: ", skipped);
-    LogLine("ERROR: ", error.text);
-    return FileOutcome::Stopped;
+    target.Discard();
   }
+  // What the reader's error left is kept: the games before it are complete.
+  const bool written = writeError == 0 && CloseGameFile(gameFile, target, bytesWritten, writeError);
   progress.Finish(converted + skipped, pgnFile.BytesRead());
+  if (readError) {
+    std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
+    std::printf("ERROR: %s file: %s\n", readError, pgnName);
+  }
+  if (!written) std::printf("ERROR: %s\n", WriteFailureText("GAME", gameName, writeError).c_str());
+  logBatch.Flush();
+  if (readError) {
+    LogLine("converted: ", converted, "\tskipped: ", skipped);
+    LogLine("ERROR: ", readError);
+  }
+  if (!written) LogLine("ERROR: ", WriteFailureText("GAME", gameName, writeError));
+  if (readError || !written) return FileOutcome::Stopped;
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnName);
-  logBatch.Flush();
   LogLine("<<< OK:\t", pgnName, "\t>>>");
   return FileOutcome::Finished;
 }
@@ -149,15 +230,16 @@ bool ReportGamesRead(const char* gameName, bool cutOff, int converted) {
   return !cutOff;
 }
 
-// Opens both files of a game-file conversion; `outputKind` names the output in the message when it cannot be
-// made.
+// Opens both files of a game-file conversion; `outputKind` names the output in the messages.
 bool OpenGameConversion(std::ifstream& gameFile, const char* gameName, OutputFile& output, const char* outputName,
                         const char* outputKind) {
+  if (!UsableInput(gameName, "GAME")) return false;
   gameFile.open(gameName, std::ios::binary);
   if (!gameFile) {
     std::printf("Cannot open GAME input file: '%s'\n", gameName);
     return false;
   }
+  if (!OutputIsNotInput(outputName, outputKind, gameName, "GAME")) return false;
   if (!output.Open(outputName)) {
     ReportMissingCompression(outputName);
     std::printf("Cannot create %s output file: '%s'\n", outputKind, outputName);
@@ -166,30 +248,40 @@ bool OpenGameConversion(std::ifstream& gameFile, const char* gameName, OutputFil
   return true;
 }
 
-// Hands every record of the game file to `convert`, showing progress; then the report, or the reading error
-// with the count of games converted before it.
+// Hands every record of the game file to `convert`, which writes to `output`, showing progress; then closes
+// the output and reports: success, the reading error with the count of games converted before it (what was
+// written stays), or a failed write (what was written is taken back).
 template <typename Convert>
-bool ConvertGameRecords(std::ifstream& gameFile, const char* gameName, Convert convert) {
+bool ConvertGameRecords(std::ifstream& gameFile, const char* gameName, OutputFile& output, const char* outputName,
+                        const char* outputKind, Convert convert) {
   GameRecord record;
   int converted = 0;
   bool cutOff = false;
   uint64_t bytesRead = 0;
   Progress progress;
+  const char* readError = nullptr;
   try {
     while (ReadGameRecord(record, gameFile, &cutOff)) {
       convert(record);
+      if (output.Failed()) break;
       ++converted;
       bytesRead += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
       if (progress.Due(converted)) progress.Show(converted, bytesRead);
     }
   } catch (const GameFileError& error) {
-    progress.Finish(converted, bytesRead);
-    std::printf("ERROR: %s\n", error.text);
+    readError = error.text;
+  }
+  const bool written = output.Close();
+  progress.Finish(converted, bytesRead);
+  if (readError) {
+    std::printf("ERROR: %s\n", readError);
     std::printf("converted: %d games.\n", converted);
+  }
+  if (!written) {
+    std::printf("ERROR: %s\n", WriteFailureText(outputKind, outputName, output.Error()).c_str());
     return false;
   }
-  progress.Finish(converted, bytesRead);
-  return ReportGamesRead(gameName, cutOff, converted);
+  return !readError && ReportGamesRead(gameName, cutOff, converted);
 }
 
 }  // namespace
@@ -199,6 +291,8 @@ bool ConvertPgnFile(const char* pgnName, const char* gameName, int& total) {
 }
 
 bool ConvertPgnList(const char* listName, const char* gameName) {
+  if (!UsableInput(listName, "PGN")) return false;
+  if (!OutputIsNotInput(gameName, "GAME", listName, "PGN")) return false;
   FileCloser listFile{std::fopen(listName, "rb")};
   if (!listFile.file) {
     std::printf("Cannot open PGN input file: '%s'\n", listName);
@@ -240,8 +334,12 @@ bool ConvertGamesToPgn(const char* gameName, const char* pgnName) {
   std::ifstream gameFile;
   OutputFile pgnFile;
   if (!OpenGameConversion(gameFile, gameName, pgnFile, pgnName, "PGN")) return false;
-  return ConvertGameRecords(gameFile, gameName,
-                            [&](GameRecord& record) { WritePgnGame(record, pgnFile.Stream()); });
+  // The moves are replayed only to check them.
+  SetUpStartPosition();
+  return ConvertGameRecords(gameFile, gameName, pgnFile, pgnName, "PGN", [&](GameRecord& record) {
+    CheckGameMoves(record);
+    WritePgnGame(record, pgnFile.Stream());
+  });
 }
 
 bool ConvertGamesToPositions(const char* gameName, const char* dbName) {
@@ -249,7 +347,7 @@ bool ConvertGamesToPositions(const char* gameName, const char* dbName) {
   OutputFile dbFile;
   if (!OpenGameConversion(gameFile, gameName, dbFile, dbName, "DB")) return false;
   SetUpStartPosition();
-  return ConvertGameRecords(gameFile, gameName,
+  return ConvertGameRecords(gameFile, gameName, dbFile, dbName, "DB",
                             [&](GameRecord& record) { WriteDbGame(record, dbFile.Stream(), 0); });
 }
 

@@ -281,21 +281,34 @@ void WriteDbLine(GameRecord& record, std::ostream& stream, int i) {
   stream.write(line, FormatDbLine(record, line, i));
 }
 
-void WriteDbGame(GameRecord& record, std::ostream& stream, int limit) {
-  if (limit <= 0 || limit > MaxGamePlies) limit = MaxGamePlies;
-  int count = std::min(PlyCount(record.header), limit);
-  // The game's lines go out together, and only when every move could be played: a damaged record must
-  // neither corrupt the position nor leave half a game in the file.
-  char* end = DbLines;
+namespace {
+
+// Replays the game's first `count` moves from the working position, calling before(i) ahead of ply i
+// (1-based), and takes them back; raises "WRONG MOVE" when the position does not allow one of them. A damaged
+// record must neither corrupt the position nor leave half a game in an output.
+template <typename BeforeEach>
+void ReplayAndTakeBack(const GameRecord& record, int count, BeforeEach before) {
   int made = 0;
   ReplayStep step = ReplayStep::Played;
   while (made < count && step == ReplayStep::Played) {
-    end += FormatDbLine(record, end, made + 1);
+    before(made + 1);
     step = ReplayMove(record.moves[made], made);
     if (step != ReplayStep::NotGenerated) ++made;
   }
   TakeBackReplay(record.moves, made);
   if (step != ReplayStep::Played) throw GameFileError{"WRONG MOVE"};
+}
+
+}  // namespace
+
+void CheckGameMoves(const GameRecord& record) { ReplayAndTakeBack(record, PlyCount(record.header), [](int) {}); }
+
+void WriteDbGame(GameRecord& record, std::ostream& stream, int limit) {
+  if (limit <= 0 || limit > MaxGamePlies) limit = MaxGamePlies;
+  // The game's lines go out together, and only when every move could be played.
+  char* end = DbLines;
+  ReplayAndTakeBack(record, std::min(PlyCount(record.header), limit),
+                    [&](int ply) { end += FormatDbLine(record, end, ply); });
   stream.write(DbLines, end - DbLines);
 }
 

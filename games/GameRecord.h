@@ -97,6 +97,10 @@ class GameIndex {
   GameRecord stored_;                  // a record read back from the file
 };
 
+// Replays the game from the working position, which the caller has set to the start position, and takes it
+// back; a move the position does not allow raises "WRONG MOVE".
+void CheckGameMoves(const GameRecord& record);
+
 void WriteResultTag(const char* resultText, std::ostream& stream);
 void WritePgnGame(const GameRecord& record, std::ostream& stream);
 

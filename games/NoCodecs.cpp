@@ -3,7 +3,8 @@
 
 namespace zelkor {
 
-bool CompressionBuilt() { return false; }
+bool CompressionBuilt(Compression compression) { return compression == Compression::None; }
+const char* CompressionPackage(Compression) { return nullptr; }
 std::unique_ptr<Decoder> MakeDecoder(Compression) { return nullptr; }
 std::unique_ptr<Encoder> MakeEncoder(Compression) { return nullptr; }
 

@@ -31,7 +31,11 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   PlyFrame& frame = RootFrame[ply];
   const Colour side = SideToMove;
   int score = 0;
-  if (ProbeNode(frame, depth, alpha, beta, score, NoScoreLimit, true)) return score;
+  ClearLine(ply);
+  if (ProbeNode(frame, ply, depth, alpha, beta, score, NoScoreLimit, true)) {
+    if (score > alpha && score < beta) SetTableLine(ply, frame.TableMove);
+    return score;
+  }
 
   ComputeCheckers(frame);
   const bool inCheck = frame.Checkers != 0;
@@ -72,12 +76,14 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   Move bestMove = 0;
   uint32_t bound = BoundUpper;
   bool historyMode = false;
+  ClearLine(ply);  // the internal iterative deepening may have left one
   for (frame.MoveCursor = first; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
     PickNextMove(frame, historyMode);
     const Move move = frame.MoveCursor->Move;
     if (!toQuiescence) PrefetchBucket(Opponent(side), ProbableKeyAfter(move));
     ++SearchControl.nodeCount;
     MakeMove(move, frame);
+    ClearLine(ply + 1);
     if (KingAttacked(move, side)) {
       score = NoScore;
     } else if (DrawResult(1) != 0) {
@@ -104,11 +110,12 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
         if (score >= beta) {
           SearchControl.checkCount[side] -= checkStep;
           RecordCutoff(frame, side, move, depth);
-          StoreEntry(side, PositionKey, move, depth, BoundLower, score);
+          StoreResult(ply, move, depth, BoundLower, score);
           return score;
         }
         alpha = score;
         bound = BoundExact;
+        ExtendLine(ply, move);
       }
       best = score;
       bestMove = move;
@@ -119,13 +126,19 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   if (best == NoScore) {
     if (inCheck) {
       best = ply - MateScore;
-      StoreEntry(side, PositionKey, ResultMated, depth, BoundExact, best);
+      StoreResult(ply, ResultMated, depth, BoundExact, best);
       return best;
     }
-    StoreEntry(side, PositionKey, ResultStalemate, depth, BoundExact, 0);
+    StoreResult(ply, ResultStalemate, depth, BoundExact, 0);
     return 0;
   }
-  StoreEntry(side, PositionKey, bestMove, depth, bound, best);
+  // No move raised alpha, which a bound from the table may have raised: the best move found still begins
+  // the line, should the parent take it.
+  if (LineArray[ply].length == 0) {
+    LineArray[ply].moves[0] = bestMove;
+    LineArray[ply].length = 1;
+  }
+  StoreResult(ply, bestMove, depth, bound, best);
   return best;
 }
 

@@ -14,10 +14,10 @@ constexpr int LastPly = MaxPly - 1;
 
 // Any matching entry decides or narrows the node, whatever its depth. A book entry carries a move but no
 // score of its own, so only its move is used.
-bool ProbeQuiescence(PlyFrame& frame, int& alpha, int& beta, int& score) {
+bool ProbeQuiescence(PlyFrame& frame, int ply, int& alpha, int& beta, int& score) {
   const TableEntry* entry = ProbeIntoFrame(frame);
   if (entry == nullptr || IsBookEntry(*entry)) return false;
-  score = RecordTableScore(frame, *entry);
+  score = RecordTableScore(frame, *entry, ply);
   switch (entry->bound()) {
     case BoundExact:
       return true;
@@ -38,7 +38,7 @@ int Quiescence(int depth, int ply, int alpha, int beta) {
   PlyFrame& frame = RootFrame[ply];
   const Colour side = SideToMove;
   int score = 0;
-  if (ProbeQuiescence(frame, alpha, beta, score)) return score;
+  if (ProbeQuiescence(frame, ply, alpha, beta, score)) return score;
 
   ComputeCheckers(frame);
   const bool inCheck = frame.Checkers != 0;
@@ -83,7 +83,7 @@ int Quiescence(int depth, int ply, int alpha, int beta) {
             frame.Killer2 = frame.Killer1;
             frame.Killer1 = move;
           }
-          StoreEntry(side, PositionKey, move, 0, BoundLower, score);
+          StoreResult(ply, move, 0, BoundLower, score);
           return score;
         }
         alpha = score;
@@ -97,12 +97,12 @@ int Quiescence(int depth, int ply, int alpha, int beta) {
   if (inCheck) {
     if (best == NoScore) {
       best = ply - MateScore;
-      StoreEntry(side, PositionKey, ResultMated, 0, BoundExact, best);
+      StoreResult(ply, ResultMated, 0, BoundExact, best);
       return best;
     }
-    StoreEntry(side, PositionKey, bestMove, 1, bound, best);
+    StoreResult(ply, bestMove, 1, bound, best);
   } else if (bestMove != 0) {
-    StoreEntry(side, PositionKey, bestMove, 0, bound, best);
+    StoreResult(ply, bestMove, 0, bound, best);
   }
   return best;
 }

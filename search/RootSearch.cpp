@@ -21,7 +21,11 @@ int RootSearch(int alpha, int beta) {
   int score = 0;
   // The window is narrowed only while no failed aspiration window is being re-searched.
   const bool narrow = SearchControl.aspirationState.load(std::memory_order_relaxed) == 0;
-  if (ProbeNode(frame, depth, alpha, beta, score, RootTableScoreLimit, narrow)) return score;
+  ClearLine(0);
+  if (ProbeNode(frame, 0, depth, alpha, beta, score, RootTableScoreLimit, narrow)) {
+    if (score > alpha && score < beta) SetTableLine(0, frame.TableMove);
+    return score;
+  }
 
   MoveEntry* const first = MoveStack;
   if (frame.MoveListEnd == nullptr) {
@@ -40,6 +44,7 @@ int RootSearch(int alpha, int beta) {
     const Move move = frame.MoveCursor->Move;
     ++SearchControl.nodeCount;
     MakeMove(move, frame);
+    ClearLine(1);
     if (KingAttacked(move, side)) {
       score = NoScore;
     } else if (DrawResult(2) != 0) {
@@ -60,9 +65,11 @@ int RootSearch(int alpha, int beta) {
       best = score;
       bestEntry = frame.MoveCursor;
       if (score > alpha) {
+        // A cutoff's line too begins with its move: an interrupted re-search may play it.
+        ExtendLine(0, move);
         if (score >= beta) {
           RecordCutoff(frame, side, move, depth);
-          StoreEntry(side, PositionKey, move, depth, BoundLower, score);
+          StoreResult(0, move, depth, BoundLower, score);
           std::swap(*bestEntry, *first);
           return score;
         }
@@ -77,10 +84,10 @@ int RootSearch(int alpha, int beta) {
     const Move result = mated ? ResultMated : ResultStalemate;
     best = mated ? -MateScore : 0;
     *first = MoveEntry{static_cast<int16_t>(best), result};
-    StoreEntry(side, PositionKey, result, depth, BoundExact, best);
+    StoreResult(0, result, depth, BoundExact, best);
     return best;
   }
-  StoreEntry(side, PositionKey, bestEntry->Move, depth, bound, best);
+  StoreResult(0, bestEntry->Move, depth, bound, best);
   std::swap(*bestEntry, *first);
   return best;
 }

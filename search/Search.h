@@ -35,10 +35,16 @@ extern PlyFrame FrameArray[1 + MaxPly];
 inline PlyFrame* const PonderFrame = &FrameArray[0];
 inline PlyFrame* const RootFrame = &FrameArray[1];
 
-// The variation text: six characters a move ("e7e8q ") for the final line after an iteration of depth
-// 127, the longest closing text and the terminator.
+// The longest line the search can collect: the root and the 127 interior plies below it each add a move.
 inline constexpr int MaxPvMoves = 128;
-inline constexpr int PvTextSize = 6 * MaxPvMoves + 32;
+// The variation text: six characters a move ("e7e8q ") and the terminator.
+inline constexpr int PvTextSize = 6 * MaxPvMoves + 1;
+
+// A line of moves, each legal after the ones before it, from the position it was collected in.
+struct PrincipalLine {
+  int length;
+  Move moves[MaxPvMoves];
+};
 
 // One iteration's result as the thinking output reports it.
 struct ThinkingReport {
@@ -59,7 +65,9 @@ struct SearchControlRecord {
   std::atomic<int32_t> aspirationState;
   std::atomic<uint32_t> maxDepth;
   uint32_t iterationDepth;
-  char pvText[PvTextSize];
+  PrincipalLine line;  // the line of the last completed iteration of the last Think, starting with its move
+  HashKey lineKey;     // the key of the position that line starts from
+  char pvText[PvTextSize];  // that line as text
   std::FILE* thinkingOutput = stdout;  // where thinking lines go; tools point it elsewhere
   uint32_t startTicks;                 // process clock when the running Think began, for the thinking lines
   bool everyIteration = false;         // iterations from depth 1, each one reported (analysis, UCI)
@@ -78,10 +86,9 @@ int RootSearch(int alpha, int beta);
 int Search(int depth, int ply, int alpha, int beta, bool nullAllowed);
 int Quiescence(int depth, int ply, int alpha, int beta);
 
-// Writes the expected line of at most `depth` moves, read from the table, into `buffer`, which holds
-// PvTextSize characters. The walk makes its moves on the frames from currentFrame on and stops early at
-// the end of the frame array or of the key history; the position and currentFrame are left as they were.
-void ReadPrincipalVariation(char* buffer, int depth);
+// With the position after `played` on the board: the reply the last Think expects, the second move of its
+// line when that line was searched from the position before and begins with `played`; otherwise 0.
+Move LineReply(Move played);
 
 // The null-move reduction for a node of `depth` whose side to move has `pieceMaterial`; 0: no null move.
 constexpr int NullMoveReduction(int depth, int pieceMaterial) {

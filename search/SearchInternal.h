@@ -1,6 +1,7 @@
 // Helpers shared by the search's own files.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -28,21 +29,67 @@ inline void PrefetchChildren(const MoveEntry* first, const MoveEntry* end) {
   for (const MoveEntry* e = first; e < end; ++e) PrefetchBucket(child, ProbableKeyAfter(e->Move));
 }
 
+// The table keeps a mate score as the distance from the node that stored it, so that the same position
+// reached at another ply reads its true distance from the root: a mate in so many plies from here is
+// stored, and the ply of the node that reads it is added back.
+inline int ScoreForTable(int score, int ply) {
+  if (score >= MateBound) return score + ply;
+  if (score <= -MateBound && score > NoScore) return score - ply;
+  return score;
+}
+inline int ScoreFromTable(int stored, int ply) {
+  if (stored >= MateBound) return stored - ply;
+  if (stored <= -MateBound && stored > NoScore) return stored + ply;
+  return stored;
+}
+
+// Stores a result of the node at `ply` for the position on the board.
+inline void StoreResult(int ply, Move move, int depth, uint32_t bound, int score) {
+  StoreEntry(SideToMove, PositionKey, move, depth, bound, ScoreForTable(score, ply));
+}
+
 // Probes the table for the current position and records the entry's move and depth in the frame (no move
-// and depth 0 when nothing matches).
+// and depth 0 when nothing matches). A book entry gives a move to try first and nothing else: its depth,
+// bound and score bits are not a search result.
 inline const TableEntry* ProbeIntoFrame(PlyFrame& frame) {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   frame.TableMove = entry != nullptr ? entry->move() : 0;
-  frame.TableDepth = entry != nullptr ? static_cast<uint8_t>(entry->depth()) : 0;
+  frame.TableDepth = entry != nullptr && !IsBookEntry(*entry) ? static_cast<uint8_t>(entry->depth()) : 0;
   return entry;
 }
 
-// Records the score and bound of an entry deep enough to count, and returns the score.
-inline int RecordTableScore(PlyFrame& frame, const TableEntry& entry) {
-  frame.TableScore = static_cast<int16_t>(entry.score());
+// Records the score and bound of an entry deep enough to count, and returns the score as seen from the
+// root of the node at `ply`.
+inline int RecordTableScore(PlyFrame& frame, const TableEntry& entry, int ply) {
+  const int score = ScoreFromTable(entry.score(), ply);
+  frame.TableScore = static_cast<int16_t>(score);
   frame.TableBound = entry.bound();
-  return entry.score();
+  return score;
 }
+
+// The line the search expects from each ply on, collected as it searches: a node's line is its best move
+// followed by the line of the child that move led to. Only a node whose score fell inside its window has a
+// line its parent takes.
+extern PrincipalLine LineArray[MaxPly + 1];
+
+inline void ClearLine(int ply) { LineArray[ply].length = 0; }
+
+// The node at `ply` raised alpha with `move`: its line becomes the move and the child's line.
+inline void ExtendLine(int ply, Move move) {
+  PrincipalLine& line = LineArray[ply];
+  const PrincipalLine& child = LineArray[ply + 1];
+  const int childLength = std::min(child.length, MaxPvMoves - 1);
+  line.moves[0] = move;
+  std::copy_n(child.moves, childLength, line.moves + 1);
+  line.length = childLength + 1;
+}
+
+// A node decided by an exact table score inside its window: its line is the table's move, when that move is
+// legal here (a key collision can bring another position's move).
+void SetTableLine(int ply, Move move);
+
+// The line's moves in coordinates, each followed by a blank, into `buffer` of PvTextSize characters.
+void WriteLineText(char* buffer, const PrincipalLine& line);
 
 // Scores of any size may decide an interior node.
 inline constexpr int NoScoreLimit = std::numeric_limits<int>::max();
@@ -50,10 +97,12 @@ inline constexpr int NoScoreLimit = std::numeric_limits<int>::max();
 // The table probe of the root and interior searches. Returns true with `score` set when an entry at least
 // `depth` deep decides the node (exact, or a bound beyond the window), its score is below `decideBelow` and
 // its move does not walk into a repetition. Otherwise a bound inside the window narrows it when `narrow`.
-inline bool ProbeNode(PlyFrame& frame, int depth, int& alpha, int& beta, int& score, int decideBelow, bool narrow) {
+// A book entry never decides nor narrows.
+inline bool ProbeNode(PlyFrame& frame, int ply, int depth, int& alpha, int& beta, int& score, int decideBelow,
+                      bool narrow) {
   const TableEntry* entry = ProbeIntoFrame(frame);
-  if (entry == nullptr || entry->depth() < depth) return false;
-  score = RecordTableScore(frame, *entry);
+  if (entry == nullptr || IsBookEntry(*entry) || entry->depth() < depth) return false;
+  score = RecordTableScore(frame, *entry, ply);
   const uint32_t bound = entry->bound();
   const bool lower = bound == BoundLower;
   if (bound == BoundExact || (lower && score >= beta) || (!lower && score <= alpha)) {

@@ -55,6 +55,20 @@ void LogFormatted(const char* format, Values... values) {
   LogText(line);
 }
 
+// Keeps as the reported line the root's collected line when it begins with `move`, the move the search
+// would play now; otherwise the line kept already when it begins with the move; otherwise the move alone,
+// when it is legal (a table move of another position is not).
+void KeepLineOf(Move move) {
+  PrincipalLine& kept = SearchControl.line;
+  const PrincipalLine& root = LineArray[0];
+  if (root.length > 0 && root.moves[0] == move) {
+    kept = root;
+  } else if (kept.length == 0 || kept.moves[0] != move) {
+    SetTableLine(0, move);
+    kept = LineArray[0];
+  }
+}
+
 }  // namespace
 
 void WriteThinkingLine(std::FILE* out, const ThinkingReport& report) {
@@ -73,6 +87,8 @@ void ShowKeptThinking() {
 
 Move Think() {
   SearchControlRecord& control = SearchControl;
+  control.line.length = 0;
+  control.lineKey = PositionKey;
   if (const Move draw = DrawResult(2); draw != 0) {
     RootResult() = MoveEntry{0, draw};
     control.finalPrinted = true;  // nothing was searched, nothing is shown
@@ -87,12 +103,14 @@ Move Think() {
   PonderFrame->MoveListEnd = MoveStack;
   RootFrame->MoveListEnd = nullptr;
 
-  int depth = control.everyIteration ? 1 : FirstDepth;
+  // The same start whatever is printed: the tree must not depend on the output.
+  int depth = FirstDepth;
   int alpha = -FullWindow;
   int beta = FullWindow;
   Move resultMove = 0;
   int resultScore = 0;
-  if (const TableEntry* entry = ProbeTable(SideToMove, PositionKey)) {
+  // A book entry has a move for the root's list to try first, but no result to start from.
+  if (const TableEntry* entry = ProbeTable(SideToMove, PositionKey); entry != nullptr && !IsBookEntry(*entry)) {
     const int stored = entry->score();
     if (entry->depth() >= FirstDepth) {
       if (entry->bound() == BoundExact) {
@@ -140,6 +158,7 @@ Move Think() {
       if (const TableEntry* entry = ProbeTable(SideToMove, PositionKey)) {
         resultMove = entry->move();
         resultScore = score;
+        KeepLineOf(resultMove);
       }
       const int bound = score - 1;
       score = RootSearch(bound, ReSearchBeta);
@@ -149,6 +168,7 @@ Move Think() {
 
     if (StopHonoured()) break;
     completedDepth = depth;
+    KeepLineOf(RootResult().Move);
     if (RootResult().Move == ResultStalemate) {
       resultMove = RootResult().Move;
       resultScore = RootResult().Score;
@@ -159,7 +179,7 @@ Move Think() {
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
     if (depth >= FirstPrintedDepth || mate || control.everyIteration) {
       if (state == Pondering) LogText("-PONDER:");
-      ReadPrincipalVariation(control.pvText, depth);
+      WriteLineText(control.pvText, control.line);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
       if (PrintsThinking(state)) PrintThinking(depth, score);
     }
@@ -183,7 +203,9 @@ Move Think() {
     LogText(MissingRootEntryBanner);
   }
 
-  ReadPrincipalVariation(control.pvText, completedDepth);
+  // The final line is the last completed iteration's, unless the move played is another one.
+  if (control.line.length == 0 || control.line.moves[0] != resultMove) KeepLineOf(resultMove);
+  WriteLineText(control.pvText, control.line);
   control.finalReport = {completedDepth, resultScore, (ProcessTicks() - control.startTicks) / 10, control.nodeCount,
                          control.pvText};
   control.finalPrinted = PrintsThinking(EngineState.load(std::memory_order_relaxed));

@@ -22,11 +22,16 @@ struct Format {
   const char* ending;
   const char* compress;  // the tool, writing to standard output
   const char* decompress;
+  Compression compression;
+  const char* package;  // Debian's package of the library
 };
-const Format Formats[] = {{".gz", "gzip -c", "gzip -dc"},
-                          {".bz2", "bzip2 -c", "bzip2 -dc"},
-                          {".zst", "zstd -q -c", "zstd -q -dc"},
-                          {".xz", "xz -c", "xz -dc"}};
+const Format Formats[] = {{".gz", "gzip -c", "gzip -dc", Compression::Gzip, "zlib1g-dev"},
+                          {".bz2", "bzip2 -c", "bzip2 -dc", Compression::Bzip2, "libbz2-dev"},
+                          {".zst", "zstd -q -c", "zstd -q -dc", Compression::Zstd, "libzstd-dev"},
+                          {".xz", "xz -c", "xz -dc", Compression::Xz, "liblzma-dev"}};
+
+// A build reads and writes each format whose library it found; the others are refused (see below).
+bool Built(const Format& format) { return CompressionBuilt(format.compression); }
 
 const char* const GameA = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n";
 const char* const GameB = "[Event \"b\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n\n";
@@ -55,7 +60,6 @@ class Compressed : public ::testing::Test {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
-    ASSERT_TRUE(CompressionBuilt());
   }
   void TearDown() override { std::filesystem::current_path(home); }
   std::filesystem::path home;
@@ -81,6 +85,7 @@ TEST_F(Compressed, EachFormatIsReadLikeThePlainFile) {
   Printed([&] { ConvertPgnFile("games.pgn", "plain.game", total); });
   Printed([&] { ConvertPgnFile("b.pgn", "plain.game", total); });
   for (const Format& format : Formats) {
+    if (!Built(format)) continue;
     SCOPED_TRACE(format.ending);
     std::string name = std::string("games.pgn") + format.ending;
     WriteFile(name, Through(format.compress, "games.pgn") + Through(format.compress, "b.pgn"));
@@ -99,6 +104,7 @@ TEST_F(Compressed, EachFormatIsWrittenAndAppended) {
   Printed([] { ConvertGamesToPositions("all.game", "plain.pos"); });
   Printed([] { ConvertGamesToPgn("all.game", "plain.pgn"); });
   for (const Format& format : Formats) {
+    if (!Built(format)) continue;
     SCOPED_TRACE(format.ending);
     std::string pos = std::string("out.pos") + format.ending;
     std::string pgn = std::string("out.pgn") + format.ending;
@@ -120,6 +126,7 @@ TEST_F(Compressed, DamagedStreamKeepsTheGamesBeforeIt) {
   WriteFile("a.pgn", GameA);
   WriteFile("b.pgn", std::string(GameB) + GameB + GameB);
   for (const Format& format : Formats) {
+    if (!Built(format)) continue;
     std::string first = Through(format.compress, "a.pgn");
     std::string second = Through(format.compress, "b.pgn");
     std::string garbled = second;
@@ -136,6 +143,33 @@ TEST_F(Compressed, DamagedStreamKeepsTheGamesBeforeIt) {
       EXPECT_EQ(ReadFile("out.game").size(), 16u);
     }
   }
+}
+
+// A build without one of the libraries refuses that format alone, reading and writing, and names the package
+// that brings it; nothing is written. (Only a build with a library hidden has such a format:
+// -DCMAKE_DISABLE_FIND_PACKAGE_zstd=ON, for example.)
+TEST_F(Compressed, MissingFormatIsRefusedWithItsPackage) {
+  WriteFile("a.pgn", GameA);
+  int total = 0;
+  Printed([&] { ConvertPgnFile("a.pgn", "a.game", total); });
+  int missing = 0;
+  for (const Format& format : Formats) {
+    if (Built(format)) continue;
+    ++missing;
+    SCOPED_TRACE(format.ending);
+    const std::string refused = std::string("Compressed files are not supported by this build: '") + "a.pgn" +
+                                format.ending + "'\nInstall " + format.package + " and build again for them.\n";
+    const std::string pgn = std::string("a.pgn") + format.ending;
+    WriteFile(pgn, Through(format.compress, "a.pgn"));
+    EXPECT_EQ(Printed([&] { ConvertPgnFile(pgn.c_str(), "b.game", total); }),
+              refused + "Cannot open PGN input file: '" + pgn + "'\n");
+    std::filesystem::remove(pgn);
+    EXPECT_EQ(Printed([&] { ConvertGamesToPgn("a.game", pgn.c_str()); }),
+              refused + "Cannot create PGN output file: '" + pgn + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(pgn));
+    EXPECT_FALSE(std::filesystem::exists("b.game"));
+  }
+  if (missing == 0) GTEST_SKIP() << "this build reads and writes every format";
 }
 
 namespace {
@@ -180,6 +214,7 @@ std::string ExpectOneThreadGivesTheSame(const std::string& pgn, bool plainPositi
 // Real games twice (every game of the second copy a warned duplicate), then a compressed copy cut off in the
 // middle (an error after some games).
 TEST_F(Compressed, OneThreadGivesTheSameOnRealGames) {
+  if (!CompressionBuilt(Compression::Zstd)) GTEST_SKIP() << "built without zstd";
   std::string games = ReadFile(ZELKOR_TEST_DATA "/games.pgn");
   WriteFile("twice.pgn", games + "\n" + games);
   EXPECT_NE(ExpectOneThreadGivesTheSame("twice.pgn", true).find("[Result \"1-0\"]\n[WhiteElo \"1639\"]"), std::string::npos)
@@ -191,6 +226,7 @@ TEST_F(Compressed, OneThreadGivesTheSameOnRealGames) {
 
 // 20,000 generated games, whole and cut off (a long run, labelled deep).
 TEST_F(Compressed, DeepOneThreadGivesTheSameOnGeneratedGames) {
+  if (!CompressionBuilt(Compression::Zstd)) GTEST_SKIP() << "built without zstd";
   ASSERT_EQ(RunTool("makegames 20000 many.pgn.zst 17", false), "status 0\n");
   ExpectOneThreadGivesTheSame("many.pgn.zst", false);
   std::string packed = ReadFile("many.pgn.zst");

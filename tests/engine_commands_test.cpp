@@ -52,17 +52,6 @@ bool IsThinking(const std::string& line) { return ParseThinking(line).valid; }
 
 class EngineCommands : public EngineSession {
  protected:
-  // Lines up to the answer to a ping: everything the commands before it printed.
-  std::vector<std::string> LinesUntilPong(int number) {
-    engine_->Send("ping " + std::to_string(number) + "\n");
-    std::vector<std::string> seen;
-    const std::string pong = "pong " + std::to_string(number);
-    EXPECT_TRUE(engine_->ReadUntil([&](const std::string& line) { return line == pong; }, ReplyMs, &seen))
-        << "no " << pong;
-    if (!seen.empty()) seen.pop_back();
-    return seen;
-  }
-
   // The FEN the engine's last search started from, as its log records it.
   std::string LastSearchedFen() const {
     std::string last;
@@ -257,11 +246,8 @@ TEST_F(EngineCommands, MoveNowAndPingWhileThinking) {
   // A line of depth 7 or more: the search is well under way; then a ping, which waits for the move.
   ASSERT_TRUE(engine_->ReadUntil(IsThinking, ReplyMs * 3));
   engine_->Send("ping 7\n");
-  // The search goes on, and the ping waits for its move.
-  for (const std::string& line : engine_->ReadFor(300)) {
-    EXPECT_NE(line, "pong 7");
-    EXPECT_FALSE(StartsWith(line, "move ")) << line;
-  }
+  // The engine has read the ping while thinking; the search goes on, and the ping waits for its move.
+  ASSERT_TRUE(WaitForLog("::cmd:: ping"));
   engine_->Send("?\n");
   std::vector<std::string> seen;
   ASSERT_TRUE(engine_->ReadUntil([](const std::string& l) { return l == "pong 7"; }, ReplyMs, &seen));
@@ -322,10 +308,10 @@ TEST_F(EngineCommands, AnalysisFollowsTheBoardAndNeverMoves) {
   auto isMove = [](const std::string& l) { return StartsWith(l, "move "); };
   std::vector<std::string> seen;
   engine_->Send(std::string("force\nsetboard ") + MiddlegameText + "\npost\nanalyze\n");
-  // From the first iteration on, every depth is shown.
+  // From the first iteration on (depth 2, as every search starts), every depth is shown.
   std::optional<std::string> first = engine_->ReadUntil(IsThinking, ReplyMs, &seen);
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(ParseThinking(*first).depth, 1);
+  EXPECT_EQ(ParseThinking(*first).depth, 2);
   EXPECT_TRUE(engine_->ReadUntil([](const std::string& l) { return ParseThinking(l).depth == 3; }, ReplyMs, &seen));
 
   // A move, a takeback, a new game, a new position: each one analysed afresh.
@@ -363,7 +349,8 @@ TEST_F(EngineCommands, AnalysisFollowsTheBoardAndNeverMoves) {
   engine_->Send("exit\n");
   const std::vector<std::string> afterExit = LinesUntilPong(12);
   for (const std::string& line : afterExit) EXPECT_FALSE(isMove(line)) << line;
-  ExpectNoOutput(300);
+  // "exit" returned once the search had stopped: nothing can follow.
+  ExpectNothingBeforePong(14);
   for (const std::string& line : Lines(Log())) EXPECT_FALSE(StartsWith(line, "move ")) << line;
   EXPECT_EQ(CountInLog("-M: move(book)"), 0u);
 }

@@ -19,6 +19,10 @@ namespace {
 
 class EngineE2E : public EngineSession {};
 
+// What a first word other than "xboard" or "uci" gets before the handshake.
+const char* const ProtocolMessage[] = {"Engine works only with xboard protocol ver. 2",
+                                       "It also speaks UCI: send \"uci\" as the first line for a UCI session."};
+
 }  // namespace
 
 TEST_F(EngineE2E, HandshakeLinesAreExact) {
@@ -38,7 +42,7 @@ TEST_F(EngineE2E, OtherFirstWordIsToldAboutTheProtocol) {
   // "uci" chooses the UCI loop (tests/engine_uci_test.cpp); any other word gets the xboard loop's message.
   engine_->Send("winboard\n");
   std::vector<std::string> expected = HandshakeLines();
-  expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
+  expected.insert(expected.begin(), std::begin(ProtocolMessage), std::end(ProtocolMessage));
   for (const std::string& line : expected) {
     EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
   }
@@ -48,7 +52,7 @@ TEST_F(EngineE2E, FirstWordTypedAtTheConsoleIsHandledAsACommand) {
   // A person starting the engine in a terminal types a command straight away: it is not swallowed.
   engine_->Send("benchmark\n");
   std::vector<std::string> expected = HandshakeLines();
-  expected.insert(expected.begin(), "Engine works only with xboard protocol ver. 2");
+  expected.insert(expected.begin(), std::begin(ProtocolMessage), std::end(ProtocolMessage));
   expected.push_back("Define __STAT");
   for (const std::string& line : expected) {
     EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), line);
@@ -60,7 +64,7 @@ TEST_F(EngineE2E, BenchmarkPrintsOnlyItsLine) {
   Handshake();
   engine_->Send("benchmark\n");
   EXPECT_EQ(engine_->ReadLine(ReplyMs).value_or("<none>"), "Define __STAT");
-  ExpectNoOutput(300);
+  ExpectNothingBeforePong(1);
 }
 
 TEST_F(EngineE2E, NewGameMoveGetsALegalReplyWithinTheBudget) {
@@ -96,7 +100,7 @@ TEST_F(EngineE2E, PositionsWithoutAMoveGiveTheirResultLines) {
     engine_->Send(std::string("setboard ") + c.position + "\ngo\n");
     EXPECT_EQ(NextReply(), c.line) << c.position;
   }
-  ExpectNoOutput(300);
+  ExpectNothingBeforePong(1);
 }
 
 TEST_F(EngineE2E, MovesThatEndTheGameAreAnnounced) {
@@ -226,7 +230,7 @@ TEST_F(EngineE2E, CommandsWhilePonderingTakeTheExpectedMoveBack) {
 
   ASSERT_TRUE(WaitForLog("-ponder move: ", 2));
   engine_->Send("white\nblack\nbenchmark\n");  // each stops pondering first; black is to move already
-  EXPECT_EQ(NextReply(500), "<none>");
+  ExpectNoMoveBeforePong(1);
   answer = referee.LegalMoves().back();
   ASSERT_TRUE(referee.Play(answer));
   engine_->Send(answer + "\ngo\n");
@@ -292,11 +296,12 @@ TEST_F(EngineE2E, NoPositionMeansNoMoveAndNoSearch) {
   Handshake();
   // Before any setup, and after a failed one, moves and "go" are ignored.
   engine_->Send("e2e4\ngo\n");
-  ExpectNoOutput(300);
+  ExpectNoMoveBeforePong(1);
   engine_->Send("new\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -\ngo\ne2e4\n");
-  EXPECT_EQ(NextReply(500), "<none>");
+  ExpectNoMoveBeforePong(2);
   EXPECT_GE(CountInLog("-M: no position set up, move ignored: e2e4"), 2u);
   EXPECT_GE(CountInLog("-M: no position set up, go ignored"), 2u);
+  EXPECT_EQ(CountInLog("-M: entered StartEngine"), 0u) << "a search was started";
   Referee referee(StartText);
   engine_->Send("new\ngo\n");
   std::string reply = NextReply();
@@ -323,7 +328,7 @@ TEST_F(EngineE2E, OverlongInputIsCutOrRefused) {
   Handshake();
   engine_->Send(std::string(5000, 'e') + "\n");
   engine_->Send("setboard " + std::string(MiddlegameText) + std::string(300, ' ') + "\ngo\n");
-  EXPECT_EQ(NextReply(500), "<none>");
+  ExpectNoMoveBeforePong(1);
   EXPECT_EQ(CountInLog("-M: tellusererror Illegal position"), 1u);
   Referee referee(StartText);
   engine_->Send("new\ne2e4\n");
@@ -347,7 +352,7 @@ TEST_F(EngineE2E, InterruptSignalsAreIgnored) {
   engine_->Signal(SIGINT);
   // About one second of thinking, interrupted on the way.
   engine_->Send("new\nlevel 40 5 0\ntime 4000\notim 4000\ne2e4\n");
-  usleep(200000);
+  ASSERT_TRUE(WaitForLog("-M: exited StartEngine"));  // the worker has taken the search
   engine_->Signal(SIGINT);
   ASSERT_TRUE(referee.Play("e2e4"));
   std::string reply = NextReply();

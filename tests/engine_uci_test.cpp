@@ -95,12 +95,25 @@ class EngineUci : public ::testing::Test {
     return words.size() >= 2 ? words[1] : "<none>";
   }
 
-  // Nothing but silence, or at least no "bestmove", for a while.
-  void ExpectNoBestMove(int milliseconds) {
-    for (const std::string& line : engine_->ReadFor(milliseconds)) EXPECT_FALSE(IsBestMove(line)) << line;
+  std::string Log() const { return ReadWholeFile(directory_ + "/Zelkor.log"); }
+
+  // How often the worker has become idle, as its log lines say (once at start-up, then after every search).
+  size_t IdleCount() const { return CountInFile(directory_ + "/Zelkor.log", WorkerIdleLine); }
+
+  // Waits until the worker has become idle `count` times: a search has ended by itself.
+  void WaitUntilIdle(size_t count) {
+    ASSERT_TRUE(WaitForTextInFile(directory_ + "/Zelkor.log", WorkerIdleLine, count, ReplyMs)) << "still searching";
   }
 
-  std::string Log() const { return ReadWholeFile(directory_ + "/Zelkor.log"); }
+  // A barrier after a search that ended by itself or has gone on for a while: "isready" is answered, and no
+  // "bestmove" came before "readyok".
+  void ExpectNoBestMoveBeforeReadyOk() {
+    std::vector<std::string> seen;
+    Sync(&seen);
+    for (const std::string& line : seen) EXPECT_FALSE(IsBestMove(line)) << line;
+  }
+
+  static constexpr const char* WorkerIdleLine = "-------------- STOPPED";
 
   std::string directory_;
   std::unique_ptr<EngineProcess> engine_;
@@ -129,7 +142,8 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
   EXPECT_NE(Log().find("::cmd:: isready"), std::string::npos);
 }
 
-// Every form of "go": one "bestmove" with a legal move, thinking lines from depth 1 on, each limit kept.
+// Every form of "go": one "bestmove" with a legal move, thinking lines from depth 2 on (1 under "go depth 1"),
+// each limit kept.
 TEST_F(EngineUci, EveryGoFormEndsInOneLegalBestMove) {
   struct Case {
     const char* go;
@@ -170,7 +184,7 @@ TEST_F(EngineUci, EveryGoFormEndsInOneLegalBestMove) {
     }
     // One line per iteration from depth 1, then the summary line of the last completed one.
     ASSERT_GE(depths.size(), 2u);
-    EXPECT_EQ(depths.front(), 1);
+    EXPECT_EQ(depths.front(), std::min(test.maxDepth == 0 ? 2 : test.maxDepth, 2));
     for (std::size_t i = 1; i + 1 < depths.size(); ++i) EXPECT_EQ(depths[i], depths[i - 1] + 1);
     EXPECT_EQ(depths.back(), depths[depths.size() - 2]);
     if (test.maxDepth > 0) {
@@ -211,11 +225,18 @@ TEST_F(EngineUci, InfiniteSearchAnswersOnlyAfterStop) {
   Handshake();
   for (const Case& test : cases) {
     SCOPED_TRACE(test.fen);
+    const size_t idle = IdleCount();
     engine_->Send(std::string("position fen ") + test.fen + "\ngo infinite\n");
     std::vector<std::string> seen;
     ASSERT_TRUE(engine_->ReadUntil(IsDepthInfo, ReplyMs, &seen));
     Sync(&seen);
-    ExpectNoBestMove(500);
+    // The mate ends the search by itself; the middlegame goes on deepening.
+    if (test.expected[0] != '\0') {
+      WaitUntilIdle(idle + 1);
+    } else {
+      ASSERT_TRUE(engine_->ReadUntil([](const std::string& l) { return InfoValue(l, "depth") >= 5; }, ReplyMs, &seen));
+    }
+    ExpectNoBestMoveBeforeReadyOk();
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), IsBestMove));
     engine_->Send("stop\n");
     std::string best = BestMoveLine(seen);
@@ -246,9 +267,12 @@ TEST_F(EngineUci, PonderSearchWaitsForPonderHitOrStop) {
   Handshake();
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(test.position) + " / " + test.release);
+    const size_t idle = IdleCount();
     engine_->Send(std::string("position ") + test.position + "\ngo ponder wtime 2000 btime 2000\n");
     Sync();
-    ExpectNoBestMove(700);
+    // The mate ends the ponder search by itself; the middlegame's goes on.
+    if (test.expected[0] != '\0') WaitUntilIdle(idle + 1);
+    ExpectNoBestMoveBeforeReadyOk();
     engine_->Send(std::string(test.release) + "\n");
     std::vector<std::string> seen;
     std::string best = BestMoveLine(seen);

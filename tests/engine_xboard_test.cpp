@@ -113,11 +113,15 @@ TEST(EngineXboardMatch, TwoGamesAgainstFairyMaxEndRegularly) {
   if (std::filesystem::exists(book)) std::filesystem::copy_file(book, directory + "/Zelkor.book");
   std::string pgn = directory + "/games.pgn", debug = directory + "/xboard.debug";
   // 40 moves in 10 seconds each, pondering on; xboard checks moves and claims and calls the flag itself.
+  // xboard finds the user's settings file through the password database, not HOME: it gets one of its own
+  // here and saves nothing.
   std::vector<std::string> arguments = {
       "-a", xboard, "-noGUI", "-fcp", ZELKOR_ENGINE_BINARY, "-fd", directory, "-scp", fairymax, "-sd", directory,
       "-matchGames", "2", "-mps", "40", "-tc", "0:10", "-ponderNextMove", "true", "-testLegality", "true",
       "-testClaims", "true", "-autoCallFlag", "true", "-adjudicateDrawMoves", "150", "-saveGameFile", pgn,
-      "-debugMode", "true", "-nameOfDebugFile", debug, "-popupExitMessage", "false"};
+      "-debugMode", "true", "-nameOfDebugFile", debug, "-popupExitMessage", "false",
+      "-settingsFile", directory + "/xboardrc", "-saveSettingsFile", directory + "/xboardrc",
+      "-saveSettingsOnExit", "false"};
   EngineProcess match(xvfb, arguments, directory);
   match.CloseInput();
   std::optional<int> status = match.WaitForExit(480000);

@@ -19,6 +19,7 @@
 #include "position/Tables.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
+#include "support/SimpleMoves.h"
 
 using namespace zelkor;
 
@@ -119,9 +120,54 @@ class SearchTest : public ::testing::Test {
     }
   }
 
-  static std::string Variation(int depth) {
-    ReadPrincipalVariation(SearchControl.pvText, depth);
-    return SearchControl.pvText;
+  // Plays the words of `line` from the position on the board, each checked against the test's own move
+  // generator, and takes them back. How many were legal one after the other; the board is as before.
+  static size_t LegalPrefix(const std::string& line) {
+    std::istringstream words(line);
+    std::vector<Move> made;
+    static UndoRecord undo[MaxPvMoves + 1];
+    for (std::string word; words >> word && made.size() < MaxPvMoves + 1;) {
+      const Move move = zelkor::testing::FindMove(word);
+      if (move == 0) break;
+      SavePositionSnapshot(undo[made.size()]);
+      MakeMove(move, undo[made.size()]);
+      made.push_back(move);
+    }
+    const size_t legal = made.size();
+    while (!made.empty()) {
+      UnmakeMove(made.back(), undo[made.size() - 1]);
+      made.pop_back();
+    }
+    return legal;
+  }
+
+  static std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static size_t WordCount(const std::string& line) {
+    std::istringstream words(line);
+    size_t count = 0;
+    for (std::string word; words >> word;) ++count;
+    return count;
+  }
+
+  // The variation of each thinking line of `text`: the words after the node count.
+  static std::vector<std::string> Variations(const std::string& text) {
+    std::vector<std::string> variations;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string column;
+      for (int i = 0; i < 4; ++i) words >> column;
+      std::string rest;
+      std::getline(words >> std::ws, rest);
+      variations.push_back(rest);
+    }
+    return variations;
   }
 
   // A thinking line with its time column written as "T": the tests compare lines without it.
@@ -174,13 +220,13 @@ TEST(ThinkingLine, IntegerColumnsInCentipawnsAndCentiseconds) {
   const Case cases[] = {
       {8, 35, 1028, 12345, "e2e4 e7e5 ", "    8     35     1028     12345  e2e4 e7e5 \n"},
       {12, -150, 0, 7, "d2d4 ", "    12     -150     0     7  d2d4 \n"},
-      {2, 8099, 3, 40, "a1a8 # ", "    2     100001     3     40  a1a8 # \n"},
+      {2, 8099, 3, 40, "a1a8 ", "    2     100001     3     40  a1a8 \n"},
       {6, 8097, 3, 40, "", "    6     100002     3     40  \n"},
       {6, 8095, 3, 40, "", "    6     100003     3     40  \n"},
       {5, -8098, 1, 9, "", "    5     -100001     1     9  \n"},
       {5, -8096, 1, 9, "", "    5     -100002     1     9  \n"},
       {3, 0, 0, 0, "", "    3     0     0     0  \n"},
-      {9, -8100, 4294967, 3000000000u, "# ", "    9     -100000     4294967     3000000000  # \n"},
+      {9, -8100, 4294967, 3000000000u, "", "    9     -100000     4294967     3000000000  \n"},
       // The largest scores that are not mates stay centipawns.
       {4, MateBound - 1, 0, 1, "", "    4     7963     0     1  \n"},
       {4, 1 - MateBound, 0, 1, "", "    4     -7963     0     1  \n"},
@@ -212,10 +258,10 @@ TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
   EXPECT_EQ(RootResult().Move, move);
   EXPECT_EQ(RootResult().Score, 8099);
   // The mating iteration's line, then the final line for the same depth.
-  const std::string line = ThinkingLine(2, 8099, SearchControl.nodeCount, "a1a8 # ");
+  const std::string line = ThinkingLine(2, 8099, SearchControl.nodeCount, "a1a8 ");
   EXPECT_EQ(WithoutTimes(output.Text()), line + line);
   const std::string log = ReadFile("search_mate.log");
-  EXPECT_NE(log.find("-E: 2:\t8099\ta1a8 # \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("-E: 2:\t8099\ta1a8 \n"), std::string::npos) << log;
   EXPECT_NE(log.find("--- MATE: 8099\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }
@@ -225,11 +271,10 @@ TEST_F(SearchTest, RootWithoutLegalMoveEndsAfterTheFirstIteration) {
     const char* fen;
     Move result;
     int score;
-    const char* variation;
   };
   const Case cases[] = {
-      {StalematedRoot, ResultStalemate, 0, "1/2 - 1/2 (stalemate)"},
-      {MatedRoot, ResultMated, -8100, "# "},
+      {StalematedRoot, ResultStalemate, 0},
+      {MatedRoot, ResultMated, -8100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -243,7 +288,8 @@ TEST_F(SearchTest, RootWithoutLegalMoveEndsAfterTheFirstIteration) {
     EXPECT_EQ(entry->move(), c.result);
     EXPECT_EQ(entry->score(), c.score);
     EXPECT_EQ(entry->bound(), BoundExact);
-    const std::string finalLine = ThinkingLine(2, c.score, SearchControl.nodeCount, c.variation);
+    // No move, so an empty line.
+    const std::string finalLine = ThinkingLine(2, c.score, SearchControl.nodeCount, "");
     // A mated root also prints its mating iteration; a stalemated one only the final line.
     EXPECT_EQ(WithoutTimes(output.Text()), c.result == ResultMated ? finalLine + finalLine : finalLine);
   }
@@ -270,7 +316,8 @@ TEST_F(SearchTest, DeepExactRootEntryStartsAtItsDepthAndEndsThatIterationAtOnce)
   EXPECT_EQ(RootResult().Score, 25);
   EXPECT_EQ(SearchControl.nodeCount, 0u);
   // The final line reports the depth that was completed, not the one after it.
-  EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(9, 25, 0, "e2e4 NOE ") + ThinkingLine(9, 25, 0, "e2e4 NOE "));
+  // The line of a root decided by the table is the table's move alone.
+  EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(9, 25, 0, "e2e4 ") + ThinkingLine(9, 25, 0, "e2e4 "));
 }
 
 TEST_F(SearchTest, DepthLimitBelowTheStartDepthStillSearchesOnceAndReportsNoDeeper) {
@@ -281,7 +328,7 @@ TEST_F(SearchTest, DepthLimitBelowTheStartDepthStillSearchesOnceAndReportsNoDeep
     int entryDepth;  // 0: no root entry
   };
   for (const Case c : {Case{1, 0}, Case{2, 0}, Case{4, 9}, Case{1, 9}}) {
-    SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", entry depth " << c.entryDepth);
+    SCOPED_TRACE(::testing::Message() << "limit " << c.limit << ", entry depth " << c.entryDepth);
     NewGame(StartPositionText);
     if (c.entryDepth != 0) StoreEntry(SideToMove, PositionKey, BoardMove("e2e4"), c.entryDepth, BoundExact, 25);
     SearchControl.maxDepth = static_cast<uint32_t>(c.limit);
@@ -326,9 +373,15 @@ TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineReportsTheLimit
   // The iteration of depth 127 has its own line before the final one.
   EXPECT_NE(text.rfind("\n    127     0     T", lastLine - 2), std::string::npos);
   EXPECT_EQ(text.find("    128 "), std::string::npos);
-  // The final variation: 127 moves of four characters and a blank.
-  const std::string variation = text.substr(text.find("  ", text.find("T     ", lastLine) + 6) + 2);
-  EXPECT_EQ(variation.size(), 5u * (MaxPvMoves - 1) + 1) << variation;
+  // The final variation: legal, begins with the move played, and ends where the search saw a repetition.
+  const std::string variation = Variations(text).back();
+  const size_t moves = WordCount(variation);
+  EXPECT_GE(moves, 1u);
+  EXPECT_LE(moves, 127u);
+  EXPECT_EQ(LegalPrefix(variation), moves) << variation;
+  char played[8];
+  MoveToText(played, RootResult().Move);
+  EXPECT_EQ(variation.rfind(std::string(played) + " ", 0), 0u) << variation;
 }
 
 TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
@@ -406,73 +459,98 @@ TEST_F(RootSearchTest, StoredMateScoreIsConfirmedBySearching) {
 
 // ---- Principal variation ----
 
-TEST_F(SearchTest, VariationEndsAsTheTableLineEnds) {
-  struct Case {
-    const char* fen;
-    std::initializer_list<const char*> line;
-    Move ending;
-    int depth;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {StartPositionText, {"e2e4", "e7e5", "g1f3"}, 0, 3, "e2e4 e7e5 g1f3 "},
-      {StartPositionText, {"e2e4", "e7e5", "g1f3"}, 0, 2, "e2e4 e7e5 "},
-      {StartPositionText, {"e2e4"}, 0, 3, "e2e4 NOE "},
-      {StartPositionText, {"e2e4"}, 0, 0, ""},
-      {BackRankMate, {"a1a8"}, ResultMated, 4, "a1a8 # "},
-      {"k7/8/8/8/8/8/1Q6/K7 w - -", {"b2b6"}, ResultStalemate, 4, "b2b6 1/2 - 1/2 (stalemate)"},
-      {StartPositionText, {"g1f3"}, ResultRepetition, 4, "g1f3 1/2 - 1/2 (repetition)"},
-      {StartPositionText, {"g1f3"}, NullMove, 4, "g1f3 NULL"},
-      {StartPositionText, {"g1f3"}, ResultFiftyMoves, 4, "g1f3 ERROR"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", {"e1g1", "e8c8"}, 0, 5, "e1g1 e8c8 NOE "},
-      {"1r2k3/P1P5/8/8/8/8/8/4K3 w - -", {"a7b8n", "e8f7", "c7c8q"}, 0, 5, "a7b8n e8f7 c7c8q NOE "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    NewGame(c.fen);
-    StoreLine(c.line, c.ending);
-    const HashKey key = PositionKey;
-    const HistoryEntry* top = HistoryTop;
-    EXPECT_EQ(Variation(c.depth), c.expected);
-    EXPECT_EQ(PositionKey, key);
-    EXPECT_EQ(HistoryTop, top);
-    EXPECT_EQ(SearchControl.currentFrame, RootFrame);
+// Middle games and endings, with checks, promotions, castling and a mate on the way.
+constexpr const char* LinePositions[] = {
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -",
+    "8/5pk1/6p1/3R4/7P/6P1/r4PK1/8 w - -",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "1r2k3/P1P5/8/8/8/8/5p1p/2K3R1 w - -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -",
+    "r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - -",
+    "6k1/p4p1p/1p3np1/2q5/4p3/4P1N1/PP3PPP/3Q2K1 w - -",
+};
+
+TEST_F(SearchTest, EveryPrintedLineIsLegalAndTheFinalOneBeginsWithTheMove) {
+  for (const char* fen : LinePositions) {
+    SCOPED_TRACE(fen);
+    NewGame(fen);
+    SearchControl.maxDepth = 7;
+    SearchControl.everyIteration = true;
+    CapturedOutput output;
+    const Move move = Think();
+    SearchControl.everyIteration = false;
+    const std::vector<std::string> variations = Variations(output.Text());
+    ASSERT_GE(variations.size(), 2u);
+    for (const std::string& variation : variations) {
+      EXPECT_GE(WordCount(variation), 1u);
+      EXPECT_EQ(LegalPrefix(variation), WordCount(variation)) << variation;
+    }
+    char played[8];
+    MoveToText(played, move);
+    EXPECT_EQ(variations.back().rfind(std::string(played) + " ", 0), 0u) << variations.back();
+    EXPECT_EQ(SearchControl.line.moves[0], move);
   }
 }
 
-TEST_F(SearchTest, VariationOnACycleIsCutAfterDepthMoves) {
+TEST_F(SearchTest, ATableLineIsNeverShownBeyondItsLegalMove) {
+  // The root is decided by a deep table entry: its line is the table's move, and nothing of the stored
+  // line after it, nor a text for how it ends.
+  struct Case {
+    std::initializer_list<const char*> line;
+    Move ending;
+  };
+  const Case cases[] = {
+      {{"e2e4", "e7e5", "g1f3"}, 0},
+      {{"g1f3"}, ResultRepetition},
+      {{"g1f3"}, NullMove},
+      {{"g1f3"}, ResultFiftyMoves},
+  };
+  for (const Case& c : cases) {
+    NewGame(StartPositionText);
+    StoreLine(c.line, c.ending);  // exact entries of depth 5 scoring 0
+    SearchControl.maxDepth = 5;
+    CapturedOutput output;
+    Think();
+    const std::string expected = std::string(*c.line.begin()) + " ";
+    EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(5, 0, 0, expected.c_str()));
+  }
+  // A move the root position does not have (another position's, through a key collision) is no line.
   NewGame(StartPositionText);
-  StoreLine({"g1f3", "g8f6", "f3g1", "f6g8"}, 0);
-  EXPECT_EQ(Variation(6), "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 ");
-  const std::string full = Variation(MaxPvMoves + 5);
-  EXPECT_EQ(full.size(), 5u * MaxPvMoves);
-  EXPECT_LT(full.size(), sizeof SearchControl.pvText);
+  StoreEntry(SideToMove, PositionKey, MakeMoveCode(36, 28, KindQuiet), 5, BoundExact, 20);  // e4e5: no piece
+  SearchControl.maxDepth = 5;
+  CapturedOutput output;
+  Think();
+  EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(5, 20, 0, ""));
 }
 
-TEST_F(SearchTest, VariationAfterALongGameStaysInsideFramesAndKeyHistory) {
-  NewGame(StartPositionText);
-  for (int cycle = 0; cycle < 225; ++cycle) Play({"g1f3", "g8f6", "f3g1", "f6g8"});
-  StoreLine({"g1f3", "g8f6", "f3g1", "f6g8"}, 0);
-  const HistoryEntry* top = HistoryTop;
-  const auto historyLeft = static_cast<size_t>(HistoryStack + HistorySize - 1 - top);
-  ASSERT_LT(historyLeft, static_cast<size_t>(MaxPvMoves));
-  EXPECT_EQ(Variation(MaxPvMoves).size(), 5 * historyLeft);
-  EXPECT_EQ(HistoryTop, top);
+TEST_F(SearchTest, ThePonderMoveIsTheSecondMoveOfTheLineFromItsPosition) {
+  NewGame(LinePositions[0]);
+  SearchControl.maxDepth = 6;
+  const Move move = Think();
+  ASSERT_GE(SearchControl.line.length, 2);
+  const Move reply = SearchControl.line.moves[1];
+  // Not before the move is on the board, nor after another move.
+  EXPECT_EQ(LineReply(move), 0);
+  static UndoRecord undo;
+  const Move other = BoardMove("a2a3");
+  ASSERT_NE(other, move);
+  SavePositionSnapshot(undo);
+  MakeMove(other, undo);
+  EXPECT_EQ(LineReply(other), 0);
+  EXPECT_EQ(LineReply(move), 0);
+  UnmakeMove(other, undo);
+  SavePositionSnapshot(undo);
+  MakeMove(move, undo);
+  EXPECT_EQ(LineReply(move), reply);
+  UnmakeMove(move, undo);
 
-  // Started near the end of the frame array, the walk uses only the frames that are left.
-  NewGame(StartPositionText);
-  StoreLine({"g1f3", "g8f6", "f3g1", "f6g8"}, 0);
-  SearchControl.currentFrame = FrameArray + MaxPly - 2;
-  EXPECT_EQ(Variation(MaxPvMoves), "g1f3 g8f6 f3g1 ");
-  EXPECT_EQ(SearchControl.currentFrame, FrameArray + MaxPly - 2);
-}
-
-TEST_F(SearchTest, VariationIgnoresAStoredMoveThePositionDoesNotHave) {
-  NewGame(StartPositionText);
-  StoreEntry(SideToMove, PositionKey, MakeMoveCode(36, 28, KindQuiet), 5, BoundExact, 0);  // e4e5: no piece
-  const HashKey key = PositionKey;
-  EXPECT_EQ(Variation(3), "NOE ");
-  EXPECT_EQ(PositionKey, key);
+  // The same move from another position (Black's a-pawn one square further) expects nothing.
+  NewGame("r1bq1rk1/1p2bppp/p1n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ -");
+  const std::string text = zelkor::testing::MoveText(move);
+  ASSERT_EQ(zelkor::testing::FindMove(text), move) << text;
+  Play({text.c_str()});
+  EXPECT_EQ(LineReply(move), 0);
 }
 
 // ---- Interior search ----
@@ -594,9 +672,109 @@ TEST_F(SearchTest, NodeWithoutLegalMoveScoresMateOrStalemate) {
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->move(), c.stored);
-    EXPECT_EQ(entry->score(), c.score);
+    // The table holds a mate as seen from the node: mated here, whatever the ply.
+    EXPECT_EQ(entry->score(), c.stored == ResultMated ? -MateScore : 0);
     EXPECT_EQ(entry->depth(), 4);
     EXPECT_EQ(entry->bound(), BoundExact);
+  }
+}
+
+TEST_F(SearchTest, MateScoresFromTheTableCountFromTheRootOfTheNodeThatReadsThem) {
+  // A node stores its mate; the same position reached at another ply reads the distance from there.
+  struct Case {
+    const char* fen;
+    bool quiescence;
+    int storePly;
+    int storeScore;  // as the storing node returns it
+    int readPly;
+    int readScore;   // as the table gives it to the reading node
+  };
+  const Case cases[] = {
+      {BackRankMate, false, 4, MateScore - 5, 1, MateScore - 2},   // mates with its move
+      {BackRankMate, false, 2, MateScore - 3, 9, MateScore - 10},
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", false, 5, 5 - MateScore, 2, 2 - MateScore},  // mated here
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", true, 7, 7 - MateScore, 3, 3 - MateScore},
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", true, 3, 3 - MateScore, 8, 8 - MateScore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fen << " stored at ply " << c.storePly << ", read at " << c.readPly);
+    NewGame(c.fen);
+    RootFrame[c.storePly - 1].MoveListEnd = MoveStack;
+    const int stored = c.quiescence ? Quiescence(0, c.storePly, -8100, 8100) : Search(4, c.storePly, -8100, 8100, true);
+    EXPECT_EQ(stored, c.storeScore);
+    RootFrame[c.readPly - 1].MoveListEnd = MoveStack;
+    SearchControl.nodeCount = 0;
+    const int read = c.quiescence ? Quiescence(0, c.readPly, -8100, 8100) : Search(4, c.readPly, -8100, 8100, true);
+    EXPECT_EQ(read, c.readScore);
+    EXPECT_EQ(SearchControl.nodeCount, 0u);  // from the table, not searched again
+  }
+}
+
+TEST_F(SearchTest, ABookEntryOnlyOrdersTheMoves) {
+  // Book entries carry their move and whatever depth, bound and score bits entry 0 had: fresh after a clear
+  // (depth 0, exact, the lowest score), or a deep result's left there. Neither decides, bounds or starts
+  // anything: the search deepens as without them and reports true scores.
+  struct Case {
+    const char* book;   // the book's move at the start position
+    const char* reply;  // and its reply, stored for the position after it ("" for none)
+    int depth;          // of an exact result left in the bucket before the book entries
+    int score;
+  };
+  const Case cases[] = {
+      {"e2e4", "c7c5", 0, 0},
+      {"e2e4", "c7c5", 9, -8000},
+      {"d2d4", "", 12, 8099},
+      {"g1f3", "d7d5", 3, NoScore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.book);
+    NewGame(StartPositionText);
+    SearchControl.maxDepth = 5;
+    SearchControl.everyIteration = true;
+    const Move book = BoardMove(c.book);
+    if (c.depth > 0) StoreEntry(SideToMove, PositionKey, book, c.depth, BoundExact, c.score);
+    StoreBookMove(SideToMove, PositionKey, book);
+    if (c.reply[0] != '\0') {
+      static UndoRecord undo;
+      SavePositionSnapshot(undo);
+      MakeMove(book, undo);
+      if (c.depth > 0) StoreEntry(SideToMove, PositionKey, BoardMove(c.reply), c.depth, BoundExact, -c.score);
+      StoreBookMove(SideToMove, PositionKey, BoardMove(c.reply));
+      UnmakeMove(book, undo);
+    }
+    CapturedOutput output;
+    Think();
+    SearchControl.everyIteration = false;
+    const std::vector<std::string> lines = SplitLines(output.Text());
+    ASSERT_EQ(lines.size(), 5u);  // depths 2 to 5 and the final line
+    for (int depth = 2; depth <= 5; ++depth) {
+      std::istringstream words(lines[depth - 2]);
+      int shownDepth = 0;
+      int score = 0;
+      words >> shownDepth >> score;
+      EXPECT_EQ(shownDepth, depth);
+      EXPECT_LT(std::abs(score), 200) << lines[depth - 2];
+    }
+    EXPECT_GT(SearchControl.nodeCount, 1000u);
+  }
+}
+
+TEST_F(SearchTest, TheTreeIsTheSameWhetherEveryIterationIsShownOrNot) {
+  for (const char* fen : {LinePositions[0], LinePositions[2], StartPositionText}) {
+    SCOPED_TRACE(fen);
+    uint32_t nodes[2] = {};
+    Move moves[2] = {};
+    for (const bool every : {false, true}) {
+      NewGame(fen);
+      SearchControl.maxDepth = 6;
+      SearchControl.everyIteration = every;
+      CapturedOutput output;
+      moves[every] = Think();
+      nodes[every] = SearchControl.nodeCount;
+      SearchControl.everyIteration = false;
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(moves[0], moves[1]);
   }
 }
 
@@ -609,7 +787,7 @@ TEST_F(SearchTest, QuiescenceMateInCheckIsStoredAtDepthZero) {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->move(), ResultMated);
-  EXPECT_EQ(entry->score(), -8093);
+  EXPECT_EQ(entry->score(), -MateScore);
   EXPECT_EQ(entry->depth(), 0);
   EXPECT_EQ(entry->bound(), BoundExact);
 }
@@ -644,7 +822,8 @@ TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
   unsigned long long nodes = 0;
   unsigned long long nps = 0;
   ASSERT_EQ(std::sscanf(last.c_str(), "bench %llu nodes %llu nps", &nodes, &nps), 2) << last;
-  EXPECT_EQ(nodes, 1252235ull);
+  // 1252235 before mate scores were kept relative to the node in the table.
+  EXPECT_EQ(nodes, 1254672ull);
 }
 #endif  // ZELKOR_TESTS_START_PROGRAMS
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,207 @@ TEST(ToolsGameMerge, UnusableInputsFailTheMerge) {
   }
 }
 
+// ---- Failed writes and unusable files: the exit status, the message, and the bytes left on disk. ----
+
+// A 64 KB file system at folder/disk for the case, removed again at the end; false where none can be mounted
+// (it needs root).
+bool MountSmallDisk(const std::string& folder) {
+  std::filesystem::create_directory(folder + "/disk");
+  return std::system(("mount -t tmpfs -o size=64k zelkor-test '" + folder + "/disk' 2> /dev/null").c_str()) == 0;
+}
+void UnmountSmallDisk(const std::string& folder) { std::system(("umount '" + folder + "/disk' 2> /dev/null").c_str()); }
+
+struct FailureCase {
+  const char* name;
+  bool smallDisk;       // disk/ is a 64 KB file system
+  const char* prepare;  // shell commands run in the folder first ($TOOLS is zelkor-tools), or empty
+  const char* command;  // the conversion: command word and two file names
+  const char* printed;  // all that the conversion prints
+  const char* kept;     // files whose bytes must be the same afterwards, separated by blanks
+  const char* absent;   // files that must not exist afterwards
+  const char* same = "";  // two files that must hold the same bytes afterwards, or empty
+  bool endsOnly = false;  // `printed` is only the end of what the conversion prints
+};
+
+// in.game holds the game of a.pgn; on the small disk (cases labelled deep: they take a second each) many.pgn and
+// many.game hold 600 generated games, more than it takes even as a game file or compressed positions. A record
+// that cannot be played (e2e5) ends an output behind the games before it.
+const FailureCase FailureCases[] = {
+    {"FullDevicePositions", false, "", "game2pos in.game /dev/full",
+     "ERROR: cannot write DB output file: '/dev/full' (No space left on device)\n", "", ""},
+    {"FullDevicePgn", false, "", "game2pgn in.game /dev/full",
+     "ERROR: cannot write PGN output file: '/dev/full' (No space left on device)\n", "", ""},
+    {"FullDevicePositionsGz", false, "ln -s /dev/full full.gz", "game2pos in.game full.gz",
+     "ERROR: cannot write DB output file: 'full.gz' (No space left on device)\n", "", ""},
+    {"FullDevicePgnGz", false, "ln -s /dev/full full.gz", "game2pgn in.game full.gz",
+     "ERROR: cannot write PGN output file: 'full.gz' (No space left on device)\n", "", ""},
+    {"FullDevicePositionsBz2", false, "ln -s /dev/full full.bz2", "game2pos in.game full.bz2",
+     "ERROR: cannot write DB output file: 'full.bz2' (No space left on device)\n", "", ""},
+    {"FullDevicePgnBz2", false, "ln -s /dev/full full.bz2", "game2pgn in.game full.bz2",
+     "ERROR: cannot write PGN output file: 'full.bz2' (No space left on device)\n", "", ""},
+    {"FullDevicePositionsZst", false, "ln -s /dev/full full.zst", "game2pos in.game full.zst",
+     "ERROR: cannot write DB output file: 'full.zst' (No space left on device)\n", "", ""},
+    {"FullDevicePgnZst", false, "ln -s /dev/full full.zst", "game2pgn in.game full.zst",
+     "ERROR: cannot write PGN output file: 'full.zst' (No space left on device)\n", "", ""},
+    {"FullDevicePositionsXz", false, "ln -s /dev/full full.xz", "game2pos in.game full.xz",
+     "ERROR: cannot write DB output file: 'full.xz' (No space left on device)\n", "", ""},
+    {"FullDevicePgnXz", false, "ln -s /dev/full full.xz", "game2pgn in.game full.xz",
+     "ERROR: cannot write PGN output file: 'full.xz' (No space left on device)\n", "", ""},
+    {"DeepFullDiskNewPositions", true, "", "game2pos many.game disk/out.pos",
+     "ERROR: cannot write DB output file: 'disk/out.pos' (No space left on device)\n", "", "disk/out.pos"},
+    {"DeepFullDiskNewCompressedPositions", true, "", "game2pos many.game disk/out.pos.xz",
+     "ERROR: cannot write DB output file: 'disk/out.pos.xz' (No space left on device)\n", "", "disk/out.pos.xz"},
+    {"DeepFullDiskAppendedPgn", true, "cp a.pgn disk/old.pgn", "game2pgn many.game disk/old.pgn",
+     "ERROR: cannot write PGN output file: 'disk/old.pgn' (No space left on device)\n", "disk/old.pgn", ""},
+    {"DeepFullDiskAppendedCompressedPositions", true, "$TOOLS game2pos in.game disk/old.pos.gz > /dev/null",
+     "game2pos many.game disk/old.pos.gz",
+     "ERROR: cannot write DB output file: 'disk/old.pos.gz' (No space left on device)\n", "disk/old.pos.gz", ""},
+    {"DeepFullDiskAppendedGameFile", true, "$TOOLS pgn2game a.pgn disk/old.game > /dev/null",
+     "pgn2game many.pgn disk/old.game",
+     "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n", "disk/old.game", ""},
+    // Every game twice in a row: the duplicate test reads the file back, and the failing flush comes in its seek.
+    {"DeepFullDiskGameFileWhileLookingForDuplicates", true,
+     "$TOOLS pgn2game a.pgn disk/old.game > /dev/null; "
+     "awk 'BEGIN { RS = \"\\\\[Event \" } NR > 1 { printf \"[Event %s[Event %s\", $0, $0 }' many.pgn > twice.pgn",
+     "pgn2game twice.pgn disk/old.game",
+     "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n", "disk/old.game", "", "", true},
+    {"DeepFullDiskNewGameFile", true, "", "pgn2game many.pgn disk/new.game",
+     "ERROR: cannot write GAME output file: 'disk/new.game' (No space left on device)\n", "", "disk/new.game"},
+    {"DeepFullDiskGameFileOfAList", true, "$TOOLS pgn2game a.pgn disk/old.game > /dev/null; echo many.pgn > many.txt",
+     "pgnlist2game many.txt disk/old.game",
+     "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n", "disk/old.game", ""},
+    {"FolderAsPgnInput", false, "mkdir folder", "pgn2game folder out.game",
+     "Cannot open PGN input file: 'folder' (not a regular file)\n", "", "out.game"},
+    {"FolderAsListInput", false, "mkdir folder", "pgnlist2game folder out.game",
+     "Cannot open PGN input file: 'folder' (not a regular file)\n", "", "out.game"},
+    {"FolderAsGameInput", false, "mkdir folder", "game2pgn folder out.pgn",
+     "Cannot open GAME input file: 'folder' (not a regular file)\n", "", "out.pgn"},
+    {"DeviceAsGameInput", false, "", "game2pos /dev/zero out.pos",
+     "Cannot open GAME input file: '/dev/zero' (not a regular file)\n", "", "out.pos"},
+    {"GameInputAsPgnOutput", false, "", "game2pgn in.game in.game",
+     "Cannot create PGN output file: 'in.game' (same file as the GAME input file)\n", "in.game", ""},
+    {"GameInputAsPositionOutputThroughALink", false, "ln in.game linked.game", "game2pos in.game linked.game",
+     "Cannot create DB output file: 'linked.game' (same file as the GAME input file)\n", "in.game", ""},
+    {"PgnInputAsGameOutput", false, "", "pgn2game a.pgn a.pgn",
+     "Cannot create GAME output file: 'a.pgn' (same file as the PGN input file)\n", "a.pgn", ""},
+    {"ListAsGameOutputThroughALink", false, "ln list.txt list.game", "pgnlist2game list.txt list.game",
+     "Cannot create GAME output file: 'list.game' (same file as the PGN input file)\n", "list.txt", ""},
+    {"ImpossibleMoveInGameToPgn", false, "cp in.game bad.game; printf '\\001\\200\\034\\015' >> bad.game; $TOOLS game2pgn in.game good.pgn > /dev/null",
+     "game2pgn bad.game out.pgn", "ERROR: WRONG MOVE\nconverted: 1 games.\n", "", "", "out.pgn good.pgn"},
+    {"ImpossibleMoveInGameToPositions", false, "cp in.game bad.game; printf '\\001\\200\\034\\015' >> bad.game; $TOOLS game2pos in.game good.pos > /dev/null",
+     "game2pos bad.game out.pos", "ERROR: WRONG MOVE\nconverted: 1 games.\n", "", "", "out.pos good.pos"},
+    {"EmptyGzip", false, ": > e.pgn.gz", "pgn2game e.pgn.gz out.game",
+     "converted: 0 games. (skipped: 0)\nERROR: DAMAGED COMPRESSED INPUT file: e.pgn.gz\n", "", ""},
+    {"EmptyBzip2", false, ": > e.pgn.bz2", "pgn2game e.pgn.bz2 out.game",
+     "converted: 0 games. (skipped: 0)\nERROR: DAMAGED COMPRESSED INPUT file: e.pgn.bz2\n", "", ""},
+    {"EmptyZstd", false, ": > e.pgn.zst", "pgn2game e.pgn.zst out.game",
+     "converted: 0 games. (skipped: 0)\nERROR: DAMAGED COMPRESSED INPUT file: e.pgn.zst\n", "", ""},
+    {"EmptyXz", false, ": > e.pgn.xz", "pgn2game e.pgn.xz out.game",
+     "converted: 0 games. (skipped: 0)\nERROR: DAMAGED COMPRESSED INPUT file: e.pgn.xz\n", "", ""},
+};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The names of the files under the folder that a conversion left under a temporary name.
+std::string TemporaryFilesIn(const std::string& folder) {
+  std::string found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().string().find(".incomplete") != std::string::npos) found += entry.path().string() + "\n";
+  }
+  return found;
+}
+
+// The generated games that fill the small disk, made once for all cases.
+const std::string& ManyGamesFolder() {
+  static const std::string folder = [] {
+    std::string made = MakeTemporaryDirectory("tools-many-games");
+    RunIn(made, Tools("makegames 600 many.pgn 7") + " && " + Tools("pgn2game many.pgn many.game"));
+    return made;
+  }();
+  return folder;
+}
+
+class ToolsFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ToolsFailure, ExitsWithAMessageAndLeavesTheOldBytes) {
+  const FailureCase& c = GetParam();
+  const std::string tools = MakeTemporaryDirectory("tools-failure");
+  const std::string engine = MakeTemporaryDirectory("engine-failure");
+  std::vector<std::string> mounted;
+  struct Unmount {
+    std::vector<std::string>& folders;
+    ~Unmount() {
+      for (const std::string& folder : folders) UnmountSmallDisk(folder);
+    }
+  } unmount{mounted};
+  std::map<std::string, std::string> before;
+  for (const std::string& folder : {tools, engine}) {
+    WriteInputs(folder);
+    ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn in.game")).status, 0);
+    if (c.smallDisk) {
+      if (!MountSmallDisk(folder)) {
+        for (const std::string& made : {tools, engine}) {
+          if (!mounted.empty()) UnmountSmallDisk(made);
+          RemoveDirectoryOfPassedTest(made);
+        }
+        mounted.clear();
+        GTEST_SKIP() << "no 64 KB tmpfs can be mounted here (it needs root)";
+      }
+      mounted.push_back(folder);
+      for (const char* name : {"many.pgn", "many.game"}) {
+        std::filesystem::copy_file(ManyGamesFolder() + "/" + name, folder + "/" + name);
+      }
+    }
+    if (*c.prepare != 0) {
+      ASSERT_EQ(RunIn(folder, std::string("(TOOLS=") + ZELKOR_TOOLS_BINARY + "; " + c.prepare + ")").status, 0);
+    }
+    for (const std::string& name : Words(c.kept)) before[name] = ReadWholeFile(folder + "/" + name);
+  }
+
+  const Outcome byTools = RunIn(tools, Tools(c.command));
+  EXPECT_EQ(byTools.status, 1);
+  if (c.endsOnly) {
+    EXPECT_TRUE(EndsWith(byTools.out, c.printed)) << byTools.out;
+    EXPECT_NE(byTools.out.find("(skipped)"), std::string::npos) << "no duplicate was looked for";
+  } else {
+    EXPECT_EQ(byTools.out, std::string(c.printed));
+  }
+  EXPECT_EQ(byTools.err, "");
+  const Outcome byEngine = RunIn(engine, Engine(""), std::string("xboard\n") + c.command + "\nquit\n");
+  EXPECT_EQ(byEngine.status, 0);
+  EXPECT_TRUE(EndsWith(byEngine.out, std::string(c.printed))) << "engine printed:\n" << byEngine.out;
+
+  for (const std::string& folder : {tools, engine}) {
+    SCOPED_TRACE(folder);
+    for (const std::string& name : Words(c.kept)) {
+      EXPECT_EQ(ReadWholeFile(folder + "/" + name), before[name]) << name << " lost its old bytes";
+    }
+    for (const std::string& name : Words(c.absent)) {
+      EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    }
+    // Nothing half written under a temporary name, and nothing made when an input was refused.
+    EXPECT_EQ(TemporaryFilesIn(folder), "");
+  }
+  if (*c.same != 0) {
+    const std::vector<std::string> same = Words(c.same);
+    EXPECT_EQ(ReadWholeFile(tools + "/" + same[0]), ReadWholeFile(tools + "/" + same[1]));
+    EXPECT_FALSE(ReadWholeFile(tools + "/" + same[1]).empty());
+  }
+  mounted.clear();
+  for (const std::string& folder : {tools, engine}) {
+    if (c.smallDisk) UnmountSmallDisk(folder);
+    RemoveDirectoryOfPassedTest(folder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolsFailure, ::testing::ValuesIn(FailureCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // ---- Help, version and unusable command lines. ----
 
 const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn",  "game2pos", "perft",
@@ -278,6 +481,7 @@ TEST_F(CommandLine, EngineHelpSaysHowAnInterfaceStartsIt) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("xboard protocol, version 2"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("xboard -fcp zelkor"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("It also speaks UCI"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("\"Zelkor.book\""), std::string::npos) << help.out;
 }
 

@@ -27,7 +27,8 @@ const Registration pgnToGame("pgn2game", "<pgn file> <game file>",
                              "PGN games into the game file.\n"
                              "Appends every game of the PGN file that has a result, moves and no unreadable move\n"
                              "to the game file (created when missing); games already in the game file and\n"
-                             "unusable games are skipped with a warning line. Exit status 1 after an error line.\n",
+                             "unusable games are skipped with a warning line. A failed write leaves the game file\n"
+                             "as it was. Exit status 1 after an error line.\n",
                              RunConversion<ConvertOnePgnFile>);
 const Registration pgnListToGame("pgnlist2game", "<list file> <game file>",
                                  "The PGN files named in a list file into the game file.\n"
@@ -37,8 +38,9 @@ const Registration pgnListToGame("pgnlist2game", "<list file> <game file>",
                                  RunConversion<ConvertPgnList>);
 const Registration gameToPgn("game2pgn", "<game file> <pgn file>",
                              "The game file back to PGN text.\n"
-                             "Appends every game of the game file to the PGN file (created when missing).\n"
-                             "Exit status 1 after an error line or a game file cut off inside a game.\n",
+                             "Appends every game of the game file to the PGN file (created when missing); a game\n"
+                             "with a move that cannot be played ends it. A failed write leaves the PGN file as it\n"
+                             "was. Exit status 1 after an error line or a game file cut off inside a game.\n",
                              RunConversion<ConvertGamesToPgn>);
 const Registration gameToPositions("game2pos", "<game file> <position file>",
                                    "The game file into the position file, one line per position.\n"

@@ -170,6 +170,10 @@ int MakeGames(int argc, char** argv) {
     game += '\n';
     file.Stream() << game;
   }
+  if (!file.Close()) {
+    std::fprintf(stderr, "makegames: cannot write '%s' (%s)\n", argv[2], FailureReason(file.Error()).c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -8,14 +8,15 @@
 #
 #   tools/match.sh [-g games] [-t minutes[:seconds]] [-m moves per period] [-i increment in seconds]
 #                  [-s seconds per move] [-d depth limit] [-n moves before a draw is adjudicated]
-#                  [-q (no pondering)] [-e zelkor binary] [-b book] [-o output folder] [-u] opponent
+#                  [-q (no pondering)] [-e zelkor binary] [-b book] [-o output folder] [-u] [-k] opponent
 #
 # Defaults: 20 games, 40 moves in 30 seconds, pondering on, games adjudicated a draw after 150 moves,
 # build/zelkor with share/Zelkor.book, output in build/. The opponent is "fairymax", "phalanx" or any
 # xboard engine command line. -u: zelkor speaks UCI, through polyglot (a UCI-to-xboard adapter) with the
 # settings in the polyglot.ini that the script writes into zelkor's folder. An engine given without a folder
 # (-e zelkor) is the installed one, started from the path as xboard's engine list starts it; -b '' gives
-# the engine no book in its folder, so it uses the one it finds itself.
+# the engine no book in its folder, so it uses the one it finds itself. xboard reads its settings from the
+# output folder and saves none; -k saves them there on exit (xboardrc), e.g. to see its engine list.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,13 +32,14 @@ engine="$root/build/zelkor"
 book="$root/share/Zelkor.book"
 output=""
 uci=""
+saveSettings=false
 
 usage() {
-  sed -n '2,19s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,21s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
-while getopts "g:t:m:i:s:d:n:qe:b:o:uh" option; do
+while getopts "g:t:m:i:s:d:n:qe:b:o:ukh" option; do
   case "$option" in
     g) games="$OPTARG" ;;
     t) timeControl="$OPTARG" ;;
@@ -51,6 +53,7 @@ while getopts "g:t:m:i:s:d:n:qe:b:o:uh" option; do
     b) book="$OPTARG" ;;
     o) output="$OPTARG" ;;
     u) uci=1 ;;
+    k) saveSettings=true ;;
     *) usage ;;
   esac
 done
@@ -110,10 +113,11 @@ limits=()
 [ -n "$depthLimit" ] && limits+=(-searchDepth "$depthLimit")
 
 # xboard checks every move and claim, calls the flag itself, and stops endless games. With extended
-# information every move that came with thinking lines gets a {score/depth time} comment. Its settings are
-# read from and saved to the output folder, never to the user's own settings file.
+# information every move that came with thinking lines gets a {score/depth time} comment. xboard finds the
+# user's settings file through the password database, whatever HOME says: its settings file is named here,
+# in the output folder, and nothing is saved unless -k asks for it (then there too).
 xvfb-run -a xboard -noGUI -popupExitMessage false \
-  -settingsFile "$output/xboardrc" -saveSettingsFile "$output/xboardrc" \
+  -settingsFile "$output/xboardrc" -saveSettingsFile "$output/xboardrc" -saveSettingsOnExit "$saveSettings" \
   -fcp "$firstEngine" -fd "$output/zelkor" -scp "$opponent" -sd "$output/$opponentName" \
   -matchGames "$games" -mps "$movesPerPeriod" -tc "$timeControl" -inc "$increment" "${limits[@]}" \
   -ponderNextMove "$ponder" -testLegality true -testClaims true -autoCallFlag true \

@@ -129,19 +129,6 @@ std::optional<std::string> EngineProcess::ReadUntil(const std::function<bool(con
   }
 }
 
-std::vector<std::string> EngineProcess::ReadFor(int milliseconds) {
-  std::vector<std::string> lines;
-  long long deadline = NowMs() + milliseconds;
-  for (;;) {
-    long long left = deadline - NowMs();
-    if (left <= 0) break;
-    std::optional<std::string> line = ReadLine(static_cast<int>(left));
-    if (!line) break;
-    lines.push_back(*line);
-  }
-  return lines;
-}
-
 std::optional<int> EngineProcess::WaitForExit(int timeoutMs) {
   long long deadline = NowMs() + timeoutMs;
   while (!status_) {
@@ -199,6 +186,22 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+size_t CountInFile(const std::string& path, const std::string& text) {
+  const std::string content = ReadWholeFile(path);
+  size_t count = 0;
+  for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++count;
+  return count;
+}
+
+bool WaitForTextInFile(const std::string& path, const std::string& text, size_t count, int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  while (CountInFile(path, text) < count) {
+    if (NowMs() > deadline) return false;
+    usleep(10000);
+  }
+  return true;
 }
 
 std::vector<long long> LoggedBudgets(const std::string& log) {

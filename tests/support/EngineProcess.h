@@ -33,8 +33,6 @@ class EngineProcess {
   // Reads lines until one satisfies `wanted`; every line read is appended to `seen` when given.
   std::optional<std::string> ReadUntil(const std::function<bool(const std::string&)>& wanted, int timeoutMs,
                                        std::vector<std::string>* seen = nullptr);
-  // Every line that arrives within the time.
-  std::vector<std::string> ReadFor(int milliseconds);
 
   // The exit status (as waitpid gives it) once the child has ended within the time.
   std::optional<int> WaitForExit(int timeoutMs);
@@ -69,6 +67,12 @@ void ReleaseProgram(std::unique_ptr<EngineProcess>& program, const std::string& 
 
 // The whole file, or an empty text when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// How often `text` occurs in the file.
+size_t CountInFile(const std::string& path, const std::string& text);
+
+// Waits until the file (a program's log) holds `text` at least `count` times; false when it did not in time.
+bool WaitForTextInFile(const std::string& path, const std::string& text, size_t count, int timeoutMs);
 
 // Milliseconds since an arbitrary point.
 long long NowMs();

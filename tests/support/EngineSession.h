@@ -86,21 +86,11 @@ class EngineSession : public ::testing::Test {
 
   std::string Log() const { return ReadWholeFile(directory_ + "/Zelkor.log"); }
 
-  size_t CountInLog(const std::string& text) const {
-    std::string log = Log();
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
+  size_t CountInLog(const std::string& text) const { return CountInFile(directory_ + "/Zelkor.log", text); }
 
   // Waits until the log holds `text` at least `count` times.
   bool WaitForLog(const std::string& text, size_t count = 1, int timeoutMs = ReplyMs) {
-    long long deadline = NowMs() + timeoutMs;
-    while (CountInLog(text) < count) {
-      if (NowMs() > deadline) return false;
-      usleep(10000);
-    }
-    return true;
+    return WaitForTextInFile(directory_ + "/Zelkor.log", text, count, timeoutMs);
   }
 
   // The move of the last "-ponder move: " line of the log.
@@ -112,10 +102,30 @@ class EngineSession : public ::testing::Test {
     return last;
   }
 
-  // Nothing but silence for a while.
-  void ExpectNoOutput(int milliseconds) {
-    std::vector<std::string> lines = engine_->ReadFor(milliseconds);
+  // A barrier: sends "ping N" and returns the lines that came before "pong N". The engine answers a ping after
+  // everything sent before it, and only after its move while it thinks on its own move: a search that was
+  // started shows its move here.
+  std::vector<std::string> LinesUntilPong(int number) {
+    engine_->Send("ping " + std::to_string(number) + "\n");
+    std::vector<std::string> seen;
+    const std::string pong = "pong " + std::to_string(number);
+    EXPECT_TRUE(engine_->ReadUntil([&](const std::string& line) { return line == pong; }, ReplyMs, &seen))
+        << "no " << pong;
+    if (!seen.empty()) seen.pop_back();
+    return seen;
+  }
+
+  // Everything sent so far has been handled without a single line in answer.
+  void ExpectNothingBeforePong(int number) {
+    const std::vector<std::string> lines = LinesUntilPong(number);
     EXPECT_TRUE(lines.empty()) << lines.front();
+  }
+
+  // Everything sent so far has been handled, and no move and no result line came of it.
+  void ExpectNoMoveBeforePong(int number) {
+    for (const std::string& line : LinesUntilPong(number)) {
+      EXPECT_FALSE(StartsWith(line, "move ") || IsResultLine(line)) << line;
+    }
   }
 
   std::string directory_;
