@@ -1,5 +1,6 @@
 #include "games/Pieces.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "games/Compressed.h"
+#include "games/Convert.h"
 #include "games/GameRecord.h"
 #include "games/Pgn.h"
 #include "position/Setup.h"
@@ -20,7 +22,8 @@ constexpr size_t CopyBlock = 1 << 20;
 
 // Files written under names of their own and renamed to the final names only when all of them are complete;
 // whatever is left uncommitted is removed. The temporary names differ between runs, so that a step run twice
-// at once (a worker thought lost, and its replacement) never writes into the other's file.
+// at once (a worker thought lost, and its replacement) never writes into the other's file. Each is written
+// and closed as the conversions write their outputs, every write checked.
 class PendingFiles {
  public:
   PendingFiles() : tag_("." + std::to_string(std::random_device{}()) + ".tmp") {}
@@ -28,25 +31,32 @@ class PendingFiles {
   PendingFiles& operator=(const PendingFiles&) = delete;
   ~PendingFiles() {
     for (Pending& file : files_) {
-      file.stream->close();
+      file.output->Close();
       std::remove((file.name + tag_).c_str());
     }
   }
-  std::ofstream& Add(const std::string& name) {
-    files_.push_back({name, std::make_unique<std::ofstream>(name + tag_, std::ios::binary | std::ios::trunc)});
-    return *files_.back().stream;
+  // `kind` names the file in the message of a failed write.
+  std::ostream& Add(const std::string& name, const char* kind) {
+    files_.push_back({name, kind, std::make_unique<OutputFile>(), 0});
+    Pending& file = files_.back();
+    // The name of this run's own is new: the file is created, never appended to.
+    errno = 0;
+    if (!file.output->Open((name + tag_).c_str())) file.openError = LastError();
+    return file.output->Stream();
   }
-  // False, and the files removed, when any of them could not be written whole.
+  // False, with the conversions' message, and the files removed, when any of them could not be written whole.
   bool Commit() {
     for (Pending& file : files_) {
-      file.stream->close();
-      if (file.stream->fail()) {
-        std::printf("ERROR: cannot write file: '%s'\n", file.name.c_str());
-        return false;
-      }
+      if (file.openError == 0 && file.output->Close()) continue;
+      const int error = file.openError != 0 ? file.openError : file.output->Error();
+      std::printf("ERROR: %s\n", WriteFailureText(file.kind, file.name.c_str(), error).c_str());
+      return false;
     }
     for (Pending& file : files_) {
-      if (std::rename((file.name + tag_).c_str(), file.name.c_str()) != 0) return false;
+      if (std::rename((file.name + tag_).c_str(), file.name.c_str()) != 0) {
+        std::printf("ERROR: %s\n", WriteFailureText(file.kind, file.name.c_str(), LastError()).c_str());
+        return false;
+      }
     }
     files_.clear();
     return true;
@@ -55,11 +65,16 @@ class PendingFiles {
  private:
   struct Pending {
     std::string name;
-    std::unique_ptr<std::ofstream> stream;
+    const char* kind;
+    std::unique_ptr<OutputFile> output;
+    int openError;
   };
   std::string tag_;
   std::vector<Pending> files_;
 };
+
+// The bytes of a record in a game file.
+uint64_t RecordBytes(const GameRecord& record) { return 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1); }
 
 // The first '[' at or after `offset` that begins a line after a blank line: where a game's tags most likely
 // begin. NoPlace when there is none.
@@ -86,14 +101,12 @@ std::string BucketName(const std::string& prefix, int bucket) {
 // The bucket files of a piece, under temporary names until committed.
 std::vector<std::ostream*> AddBucketFiles(PendingFiles& files, const std::string& prefix, int buckets) {
   std::vector<std::ostream*> streams;
-  for (int b = 0; b < buckets; ++b) streams.push_back(&files.Add(BucketName(prefix, b)));
+  for (int b = 0; b < buckets; ++b) streams.push_back(&files.Add(BucketName(prefix, b), "GAME"));
   return streams;
 }
 
 void ReportUnreadable(const char* name, const char* kind) {
-  if (CompressionOf(name) != Compression::None && !CompressionBuilt()) {
-    std::printf("Compressed files are not supported by this build: '%s'\n", name);
-  }
+  ReportMissingCompression(name);
   std::printf("Cannot open %s input file: '%s'\n", kind, name);
 }
 
@@ -110,18 +123,25 @@ std::vector<uint64_t> ReadNumberLine(std::istream& stream) {
 }  // namespace
 
 bool MergeGameFiles(const char* outName, const std::vector<std::string>& inNames) {
-  std::fstream out(outName, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
+  for (const std::string& name : inNames) {
+    if (!OutputIsNotInput(outName, "GAME", name.c_str(), "GAME")) return false;
+  }
+  OutputTarget target(outName);
+  std::fstream out(target.WriteName(), std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
   if (!out) {
     std::printf("Cannot create GAME output file: '%s'\n", outName);
     return false;
   }
+  int writeError = 0;
   GameIndex index;
   try {
     if (!index.Load(out)) {
+      CloseGameFile(out, target, 0, writeError);
       std::printf("Warning: GAME file ends inside a game record, nothing added: '%s'\n", outName);
       return false;
     }
   } catch (const GameFileError& error) {
+    CloseGameFile(out, target, 0, writeError);
     std::printf("ERROR: %s file: %s\n", error.text, outName);
     return false;
   }
@@ -129,11 +149,18 @@ bool MergeGameFiles(const char* outName, const std::vector<std::string>& inNames
   out.seekp(0, std::ios::end);
   GameRecord record;
   int total = 0;
+  uint64_t bytesWritten = 0;
   bool allMerged = true;
-  for (const std::string& name : inNames) {
+  bool stopped = false;  // a damaged file ends the merge as a reader's error ends a list
+  for (size_t i = 0; i < inNames.size() && !stopped && writeError == 0; ++i) {
+    const char* name = inNames[i].c_str();
+    if (!UsableInput(name, "GAME")) {
+      allMerged = false;
+      continue;
+    }
     std::ifstream in(name, std::ios::binary);
     if (!in) {
-      std::printf("Cannot open GAME input file: '%s'\n", name.c_str());
+      std::printf("Cannot open GAME input file: '%s'\n", name);
       allMerged = false;
       continue;
     }
@@ -142,37 +169,50 @@ bool MergeGameFiles(const char* outName, const std::vector<std::string>& inNames
     bool cutOff = false;
     const char* error = nullptr;
     try {
-      while (ReadGameRecord(record, in, &cutOff)) {
-        if (!index.Contains(record, out)) {
-          WriteGameRecord(record, out);
-          index.Add(record);
-          ++converted;
-          ++total;
-        } else {
+      while (writeError == 0 && ReadGameRecord(record, in, &cutOff)) {
+        if (index.Contains(record, out)) {
           ++skipped;
-          std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, name.c_str());
+          std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, name);
+          continue;
         }
+        WriteGameRecord(record, out);
+        if (!out) {
+          writeError = LastError();
+          break;
+        }
+        bytesWritten += RecordBytes(record);
+        index.Add(record);
+        ++converted;
+        ++total;
       }
     } catch (const GameFileError& caught) {
       error = caught.text;
     }
+    if (writeError != 0) break;
     std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
-    // A damaged file ends the merge as a reader's error ends a list: what comes after it is not merged.
     if (error) {
-      std::printf("ERROR: %s file: %s\n", error, name.c_str());
-      return false;
+      std::printf("ERROR: %s file: %s\n", error, name);
+      stopped = true;
+    } else if (cutOff) {
+      std::printf("Warning: GAME input file ends inside a game record: '%s'\n", name);
+      stopped = true;
+    } else {
+      std::printf("file: %s \t\tfinished\n", name);
     }
-    if (cutOff) {
-      std::printf("Warning: GAME input file ends inside a game record: '%s'\n", name.c_str());
-      return false;
-    }
-    std::printf("file: %s \t\tfinished\n", name.c_str());
   }
-  out.flush();
-  if (!out) {
-    std::printf("ERROR: cannot write GAME output file: '%s'\n", outName);
+  // What a damaged file left is kept: the games before it are complete. A failed write takes back all.
+  bool written = false;
+  if (writeError == 0) {
+    written = CloseGameFile(out, target, bytesWritten, writeError);
+  } else {
+    out.close();
+    target.Discard();
+  }
+  if (!written) {
+    std::printf("ERROR: %s\n", WriteFailureText("GAME", outName, writeError).c_str());
     return false;
   }
+  if (stopped) return false;
   std::printf("\nCONVERTED GAMES: %d\n", total);
   return allMerged;
 }
@@ -196,7 +236,7 @@ bool ConvertPgnPiece(const char* pgnName, uint64_t start, uint64_t end, const st
     return false;
   }
   PendingFiles files;
-  std::ostream& all = files.Add(prefix + ".game");
+  std::ostream& all = files.Add(prefix + ".game", "GAME");
   const std::vector<std::ostream*> bucketFiles = AddBucketFiles(files, prefix, buckets);
   SetupBoard(StartPositionText);
   PgnLogBatch logBatch;
@@ -225,7 +265,7 @@ bool ConvertPgnPiece(const char* pgnName, uint64_t start, uint64_t end, const st
     }
     stop = first + stream.Position();
   }
-  std::ostream& summary = files.Add(prefix + ".txt");
+  std::ostream& summary = files.Add(prefix + ".txt", "TEXT");
   summary << "start " << (first == NoPlace ? stop : first) << "\nstop " << stop << "\ngames " << games
           << "\nunusable" << unusable << '\n';
   if (error) summary << "error " << error << '\n';
@@ -258,13 +298,15 @@ bool SpreadGameFile(const char* gameName, const std::string& prefix, int buckets
 bool FindDuplicates(const char* dropsName, const char* scratchName, int known,
                     const std::vector<std::string>& inNames) {
   std::remove(scratchName);
-  std::fstream kept(scratchName, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
+  OutputTarget scratch(scratchName);
+  std::fstream kept(scratch.WriteName(), std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
   if (!kept) {
     std::printf("Cannot create GAME output file: '%s'\n", scratchName);
     return false;
   }
+  uint64_t keptBytes = 0;
   PendingFiles files;
-  std::ostream& drops = files.Add(dropsName);
+  std::ostream& drops = files.Add(dropsName, "TEXT");
   GameIndex index;
   GameRecord record;
   bool finished = true;
@@ -278,6 +320,7 @@ bool FindDuplicates(const char* dropsName, const char* scratchName, int known,
           drops << ' ' << number;
         } else {
           WriteGameRecord(record, kept);
+          keptBytes += RecordBytes(record);
           index.Add(record);
         }
       }
@@ -291,8 +334,14 @@ bool FindDuplicates(const char* dropsName, const char* scratchName, int known,
     }
     if (i >= known) drops << '\n';
   }
-  kept.close();
+  // A record lost in the scratch file would let its duplicates through.
+  int writeError = 0;
+  const bool keptWhole = CloseGameFile(kept, scratch, keptBytes, writeError);
   std::remove(scratchName);
+  if (!keptWhole) {
+    std::printf("ERROR: %s\n", WriteFailureText("GAME", scratchName, writeError).c_str());
+    return false;
+  }
   return finished && files.Commit();
 }
 
@@ -306,13 +355,13 @@ bool JoinPieces(const char* outName, const char* reportName, const std::vector<s
       return false;
     }
   }
-  std::ofstream out(outName, std::ios::binary | std::ios::app);
-  if (!out) {
+  OutputFile out;
+  if (!out.Open(outName)) {
     std::printf("Cannot create GAME output file: '%s'\n", outName);
     return false;
   }
   PendingFiles files;
-  std::ostream& report = files.Add(reportName);
+  std::ostream& report = files.Add(reportName, "TEXT");
   const size_t buckets = dropNames.size();
   GameRecord record;
   for (const std::string& name : pieceNames) {
@@ -332,7 +381,7 @@ bool JoinPieces(const char* outName, const char* reportName, const std::vector<s
           ++nextDrop[b];
           report << ' ' << number;
         } else {
-          WriteGameRecord(record, out);
+          WriteGameRecord(record, out.Stream());
         }
       }
     } catch (const GameFileError& error) {
@@ -341,9 +390,8 @@ bool JoinPieces(const char* outName, const char* reportName, const std::vector<s
     }
     report << '\n';
   }
-  out.close();
-  if (out.fail()) {
-    std::printf("ERROR: cannot write GAME output file: '%s'\n", outName);
+  if (!out.Close()) {
+    std::printf("ERROR: %s\n", WriteFailureText("GAME", outName, out.Error()).c_str());
     return false;
   }
   return files.Commit();
@@ -370,7 +418,7 @@ bool SplitGameFile(const char* gameName, uint64_t pieceBytes) {
   bool cutOff = false;
   try {
     while (ReadGameRecord(record, in, &cutOff)) {
-      offset += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      offset += RecordBytes(record);
       ++games;
       ++pieceGames;
       if (offset - pieceStart >= pieceBytes) endPiece();
@@ -397,7 +445,7 @@ bool ConvertGamePieceToPositions(const char* gameName, uint64_t start, uint64_t 
   }
   in.seekg(static_cast<std::streamoff>(start));
   PendingFiles files;
-  std::ostream& part = files.Add(partName);
+  std::ostream& part = files.Add(partName, "DB");
   SetupBoard(StartPositionText);
   GameRecord record;
   uint64_t converted = 0;
@@ -405,7 +453,7 @@ bool ConvertGamePieceToPositions(const char* gameName, uint64_t start, uint64_t 
     for (uint64_t offset = start; offset < end; ++converted) {
       if (!ReadGameRecord(record, in)) throw GameFileError{"WRONG LENGTH"};
       WriteDbGame(record, part, 0);
-      offset += 2 * (static_cast<uint64_t>(PlyCount(record.header)) + 1);
+      offset += RecordBytes(record);
     }
   } catch (const GameFileError& error) {
     std::printf("error %llu %s\n", static_cast<unsigned long long>(converted), error.text);
@@ -417,25 +465,28 @@ bool ConvertGamePieceToPositions(const char* gameName, uint64_t start, uint64_t 
 }
 
 bool AppendFiles(const char* outName, const std::vector<std::string>& partNames) {
+  // Every part is there before the output is touched, so that a missing one leaves it as it was.
+  for (const std::string& name : partNames) {
+    if (!std::ifstream(name, std::ios::binary)) {
+      std::printf("Cannot open input file: '%s'\n", name.c_str());
+      return false;
+    }
+  }
   OutputFile out;
   if (!out.Open(outName)) {
-    std::printf("Cannot create output file: '%s'\n", outName);
+    ReportMissingCompression(outName);
+    std::printf("Cannot create DB output file: '%s'\n", outName);
     return false;
   }
   std::vector<char> block(CopyBlock);
   for (const std::string& name : partNames) {
     std::ifstream part(name, std::ios::binary);
-    if (!part) {
-      std::printf("Cannot open input file: '%s'\n", name.c_str());
-      return false;
-    }
-    while (part.read(block.data(), static_cast<std::streamsize>(block.size())) || part.gcount() > 0) {
+    while (!out.Failed() && (part.read(block.data(), static_cast<std::streamsize>(block.size())) || part.gcount() > 0)) {
       out.Stream().write(block.data(), part.gcount());
     }
   }
-  out.Stream().flush();
-  if (!out.Stream()) {
-    std::printf("ERROR: cannot write output file: '%s'\n", outName);
+  if (!out.Close()) {
+    std::printf("ERROR: %s\n", WriteFailureText("DB", outName, out.Error()).c_str());
     return false;
   }
   return true;

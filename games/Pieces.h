@@ -13,7 +13,9 @@
 namespace zelkor {
 
 // Appends the records of the game files, in order, to the game file `outName`, skipping those it already
-// holds, with the console lines of "pgnlist2game". True when every file was merged to its end.
+// holds, with the console lines of "pgnlist2game" and its checks: an input that is no regular file is passed
+// over, one that is the output refuses the merge, a new output appears only complete, and a failed write takes
+// back all that the merge added. True when every file was merged to its end.
 bool MergeGameFiles(const char* outName, const std::vector<std::string>& inNames);
 
 // The games of a plain PGN file that begin in [start, end) (end 0: to the end of the file; a compressed file
@@ -52,7 +54,8 @@ bool SplitGameFile(const char* gameName, uint64_t pieceBytes);
 // all); prints "converted <games>" or "error <games> <text>".
 bool ConvertGamePieceToPositions(const char* gameName, uint64_t start, uint64_t end, const char* partName);
 
-// Appends the files to `outName`, compressed as its name says.
+// Appends the files to the position file `outName`, compressed as its name says; what a failed write added
+// is taken back.
 bool AppendFiles(const char* outName, const std::vector<std::string>& partNames);
 
 }  // namespace zelkor
