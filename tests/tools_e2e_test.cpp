@@ -441,6 +441,59 @@ TEST_P(ToolsFailure, ExitsWithAMessageAndLeavesTheOldBytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, ToolsFailure, ::testing::ValuesIn(FailureCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// gamemerge is no command of the engine: its failures are checked here, by the same rules.
+TEST(ToolsGameMerge, RefusesItsOutputAsAnInputAndPassesOverFolders) {
+  const std::string folder = MakeTemporaryDirectory("tools-merge-refused");
+  WriteInputs(folder);
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn in.game")).status, 0);
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game b.pgn b.game")).status, 0);
+  ASSERT_EQ(RunIn(folder, "ln in.game linked.game && mkdir folder").status, 0);
+  const std::string before = ReadWholeFile(folder + "/in.game");
+  for (const char* command : {"gamemerge in.game b.game in.game", "gamemerge linked.game b.game in.game"}) {
+    const Outcome refused = RunIn(folder, Tools(command));
+    EXPECT_EQ(refused.status, 1) << command;
+    const std::string output = Words(command)[1];
+    EXPECT_EQ(refused.out, "Cannot create GAME output file: '" + output + "' (same file as the GAME input file)\n")
+        << command;
+    EXPECT_EQ(ReadWholeFile(folder + "/in.game"), before) << command;
+  }
+  const Outcome folderInput = RunIn(folder, Tools("gamemerge out.game folder b.game"));
+  EXPECT_EQ(folderInput.status, 1);
+  EXPECT_EQ(folderInput.out, "Cannot open GAME input file: 'folder' (not a regular file)\n"
+                             "converted: 1 games. (skipped: 0)\nfile: b.game \t\tfinished\n\nCONVERTED GAMES: 1\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/out.game"), ReadWholeFile(folder + "/b.game"));
+  EXPECT_EQ(TemporaryFilesIn(folder), "");
+  RemoveDirectoryOfPassedTest(folder);
+}
+
+// A full disk: a new merged file is not left at all, an appended one keeps exactly its old bytes.
+TEST(ToolsGameMerge, DeepFullDiskTakesTheMergeBack) {
+  const std::string folder = MakeTemporaryDirectory("tools-merge-full");
+  WriteInputs(folder);
+  if (!MountSmallDisk(folder)) {
+    RemoveDirectoryOfPassedTest(folder);
+    GTEST_SKIP() << "no 64 KB tmpfs can be mounted here (it needs root)";
+  }
+  struct Unmount {
+    const std::string& folder;
+    ~Unmount() { UnmountSmallDisk(folder); }
+  } unmount{folder};
+  std::filesystem::copy_file(ManyGamesFolder() + "/many.game", folder + "/many.game");
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn disk/old.game")).status, 0);
+  const std::string before = ReadWholeFile(folder + "/disk/old.game");
+  const Outcome created = RunIn(folder, Tools("gamemerge disk/new.game many.game"));
+  EXPECT_EQ(created.status, 1);
+  EXPECT_EQ(created.out, "ERROR: cannot write GAME output file: 'disk/new.game' (No space left on device)\n");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/disk/new.game"));
+  const Outcome appended = RunIn(folder, Tools("gamemerge disk/old.game many.game"));
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_EQ(appended.out, "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/disk/old.game"), before);
+  EXPECT_EQ(TemporaryFilesIn(folder), "");
+  UnmountSmallDisk(folder);
+  RemoveDirectoryOfPassedTest(folder);
+}
+
 // ---- Help, version and unusable command lines. ----
 
 const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn",  "game2pos", "perft",
