@@ -20,6 +20,8 @@ else()
   file(RELATIVE_PATH ZELKOR_DATA_FROM_PROGRAM ${CMAKE_INSTALL_PREFIX}/${ZELKOR_INSTALL_BINDIR}
        ${CMAKE_INSTALL_FULL_DATADIR}/zelkor)
   install(TARGETS zelkor zelkor-tools RUNTIME DESTINATION ${ZELKOR_INSTALL_BINDIR})
+  # The cluster driver runs zelkor-tools from its own folder.
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/cluster/zelkor-cluster DESTINATION ${ZELKOR_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/share/Zelkor.book ${CMAKE_SOURCE_DIR}/share/openings.txt
           DESTINATION ${ZELKOR_INSTALL_DATADIR})
 endif()

@@ -88,14 +88,15 @@ InputFile::~InputFile() {
   if (file_) std::fclose(file_);
 }
 
-bool InputFile::Open(const char* name) {
+bool InputFile::Open(const char* name, uint64_t offset) {
   Compression compression = CompressionOf(name);
   if (compression != Compression::None) {
     decoder_ = MakeDecoder(compression);
-    if (!decoder_) return false;
+    if (!decoder_ || offset != 0) return false;
   }
   file_ = std::fopen(name, "rb");
   if (!file_) return false;
+  if (offset != 0 && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
   raw_ = std::make_unique<RawInput>(file_);
   if (HelperThreadsAllowed()) {
     pipe_ = std::make_unique<BlockPipe>();

@@ -109,8 +109,8 @@ class InputFile {
   ~InputFile();
 
   // False when the file cannot be opened or its compression is not built in. With HelperThreadsAllowed a
-  // thread of its own reads and decompresses ahead.
-  bool Open(const char* name);
+  // thread of its own reads and decompresses ahead. A plain file may be read from `offset` on.
+  bool Open(const char* name, uint64_t offset = 0);
   // Fills up to `size` bytes; 0 only at the end. Raises DamagedInputText after the bytes before the damage.
   size_t Read(char* buffer, size_t size);
   uint64_t BytesRead() const { return raw_ ? raw_->BytesRead() : 0; }

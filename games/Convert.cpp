@@ -66,72 +66,10 @@ struct FileCloser {
 // clears them.
 void SetUpStartPosition() { SetupBoard(StartPositionText); }
 
-// Said before the usual "cannot open" line when the name asks for a compression this build lacks.
-void ReportMissingCompression(const char* name) {
-  const Compression compression = CompressionOf(name);
-  if (!CompressionBuilt(compression)) {
-    std::printf("Compressed files are not supported by this build: '%s'\n", name);
-    if (const char* package = CompressionPackage(compression)) {
-      std::printf("Install %s and build again for them.\n", package);
-    }
-  }
-}
-
-// Refuses a folder or a device as an input (a pipe is read like a file): true when the name may be opened.
-bool UsableInput(const char* name, const char* kind) {
-  if (ReadableKind(name)) return true;
-  std::printf("Cannot open %s input file: '%s' (not a regular file)\n", kind, name);
-  return false;
-}
-
-// Refuses to write into the file being read, before anything is opened for writing: true when the output is
-// another file.
-bool OutputIsNotInput(const char* outputName, const char* outputKind, const char* inputName, const char* inputKind) {
-  if (!SameFile(inputName, outputName)) return true;
-  std::printf("Cannot create %s output file: '%s' (same file as the %s input file)\n", outputKind, outputName,
-              inputKind);
-  return false;
-}
-
-std::string WriteFailureText(const char* kind, const char* name, int error) {
-  return std::string("cannot write ") + kind + " output file: '" + name + "' (" + FailureReason(error) + ")";
-}
-
-// The errno of a write that failed (never 0, which would read as the compressor's failure).
-int LastError() { return errno != 0 ? errno : EIO; }
-
 // A write to the game file that did not succeed, with its errno.
 struct GameFileWriteFailure {
   int error;
 };
-
-// Ends the appends to the game file: flushes and closes it, checks that it holds exactly what it held before
-// plus what was written, and keeps it; or, after any failure, takes the appends back. False after a failure,
-// with its errno in `error`.
-bool CloseGameFile(std::fstream& gameFile, OutputTarget& target, uint64_t bytesWritten, int& error) {
-  gameFile.clear();
-  gameFile.flush();
-  bool complete = !gameFile.bad();
-  if (!complete) error = LastError();
-  gameFile.close();
-  if (complete && gameFile.fail()) {
-    error = LastError();
-    complete = false;
-  }
-  // A flush that failed inside a seek of the duplicate test leaves no other trace.
-  std::error_code sizeError;
-  const uintmax_t size = std::filesystem::file_size(target.WriteName(), sizeError);
-  if (complete && !sizeError && size != target.OldSize() + bytesWritten) {
-    error = EIO;
-    complete = false;
-  }
-  if (complete && !target.Keep()) {
-    error = LastError();
-    complete = false;
-  }
-  if (!complete) target.Discard();
-  return complete;
-}
 
 // How the conversion of one PGN file ended: at its end, with a file it could not use (a list goes on with
 // the next file), or with a reader's error or a failed write (which ends a list).
@@ -285,6 +223,60 @@ bool ConvertGameRecords(std::ifstream& gameFile, const char* gameName, OutputFil
 }
 
 }  // namespace
+
+void ReportMissingCompression(const char* name) {
+  const Compression compression = CompressionOf(name);
+  if (!CompressionBuilt(compression)) {
+    std::printf("Compressed files are not supported by this build: '%s'\n", name);
+    if (const char* package = CompressionPackage(compression)) {
+      std::printf("Install %s and build again for them.\n", package);
+    }
+  }
+}
+
+bool UsableInput(const char* name, const char* kind) {
+  if (ReadableKind(name)) return true;
+  std::printf("Cannot open %s input file: '%s' (not a regular file)\n", kind, name);
+  return false;
+}
+
+bool OutputIsNotInput(const char* outputName, const char* outputKind, const char* inputName, const char* inputKind) {
+  if (!SameFile(inputName, outputName)) return true;
+  std::printf("Cannot create %s output file: '%s' (same file as the %s input file)\n", outputKind, outputName,
+              inputKind);
+  return false;
+}
+
+std::string WriteFailureText(const char* kind, const char* name, int error) {
+  return std::string("cannot write ") + kind + " output file: '" + name + "' (" + FailureReason(error) + ")";
+}
+
+int LastError() { return errno != 0 ? errno : EIO; }
+
+bool CloseGameFile(std::fstream& gameFile, OutputTarget& target, uint64_t bytesWritten, int& error) {
+  gameFile.clear();
+  gameFile.flush();
+  bool complete = !gameFile.bad();
+  if (!complete) error = LastError();
+  gameFile.close();
+  if (complete && gameFile.fail()) {
+    error = LastError();
+    complete = false;
+  }
+  // A flush that failed inside a seek of the duplicate test leaves no other trace.
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(target.WriteName(), sizeError);
+  if (complete && !sizeError && size != target.OldSize() + bytesWritten) {
+    error = EIO;
+    complete = false;
+  }
+  if (complete && !target.Keep()) {
+    error = LastError();
+    complete = false;
+  }
+  if (!complete) target.Discard();
+  return complete;
+}
 
 bool ConvertPgnFile(const char* pgnName, const char* gameName, int& total) {
   return ConvertOnePgnFile(pgnName, gameName, total) == FileOutcome::Finished;

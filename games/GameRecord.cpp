@@ -20,6 +20,16 @@ namespace zelkor {
 
 UndoRecord ReplayUndo[MaxGamePlies + 1];
 
+uint64_t HashRecord(const GameRecord& record) {
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ record.header;
+  for (int i = 0; i < PlyCount(record.header); ++i) hash = (hash ^ record.moves[i]) * 0x100000001B3ull;
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 33);
+}
+
 namespace {
 
 struct ResultName {
@@ -31,17 +41,6 @@ constexpr ResultName ResultNames[4] = {{'*', "*"}, {'B', "0-1"}, {'W', "1-0"}, {
 constexpr int CheckpointShift = 4;  // the offset of every 16th record is kept
 constexpr int FirstSizeBits = 10;
 constexpr int RecordNumberBits = 64 - GameIndex::MaxHashBits;
-
-// A well-mixed 64-bit hash of header and moves.
-uint64_t HashRecord(const GameRecord& record) {
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ record.header;
-  for (int i = 0; i < PlyCount(record.header); ++i) hash = (hash ^ record.moves[i]) * 0x100000001B3ull;
-  hash ^= hash >> 33;
-  hash *= 0xFF51AFD7ED558CCDull;
-  hash ^= hash >> 33;
-  hash *= 0xC4CEB9FE1A85EC53ull;
-  return hash ^ (hash >> 33);
-}
 
 bool ReadWord(std::istream& stream, uint16_t& word) {
   unsigned char bytes[2];

@@ -55,6 +55,10 @@ void WriteGameRecord(const GameRecord& record, std::ostream& stream);
 // code of 0 raises "WRONG RESULT"; a ply count above 1023 raises "WRONG LENGTH" before any move is read.
 bool ReadGameRecord(GameRecord& record, std::istream& stream, bool* cutOff = nullptr);
 
+// A well-mixed 64-bit hash of header and moves: the duplicate index's fingerprint, and the part of a spread
+// collection whose duplicates one machine checks.
+uint64_t HashRecord(const GameRecord& record);
+
 // Same header (ply count and result) and the same moves.
 bool SameGame(const GameRecord& a, const GameRecord& b);
 

@@ -239,6 +239,7 @@ bool PgnStream::Fill(size_t count) {
   // One character stays behind the read position, for Unget.
   size_t from = pos_ > 0 ? pos_ - 1 : 0;
   std::memmove(buffer_.get(), buffer_.get() + from, end_ - from);
+  dropped_ += from;
   pos_ -= from;
   end_ -= from;
   while (end_ - pos_ < count) {

@@ -36,6 +36,8 @@ class PgnStream {
   }
   static constexpr bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   bool Good() const { return !ended_; }
+  // How many bytes of the input lie before the read position.
+  uint64_t Position() const { return dropped_ + pos_; }
 
  private:
   bool Fill(size_t count);
@@ -50,6 +52,7 @@ class PgnStream {
   const char* data_ = nullptr;
   size_t pos_ = 0;
   size_t end_ = 0;
+  uint64_t dropped_ = 0;  // bytes moved out of the front of the buffer
   bool ended_ = false;
 };
 

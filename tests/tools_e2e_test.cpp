@@ -274,6 +274,78 @@ TEST_P(ConversionLogAfterDeath, KeepsTheLinesOfTheGamesRead) {
 INSTANTIATE_TEST_SUITE_P(Signals, ConversionLogAfterDeath, ::testing::ValuesIn(DeathCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// ---- gamemerge: game files into one, as pgnlist2game makes it from their PGN files. ----
+
+TEST(ToolsGameMerge, MergedGameFilesAreWhatTheListGivesForTheirPgnFiles) {
+  const std::string folder = MakeTemporaryDirectory("tools-merge");
+  WriteInputs(folder);
+  // Duplicates across files (a.pgn twice, games.pgn twice) and inside one (twice.pgn).
+  Write(folder + "/twice.pgn", std::string(GameB) + "\n" + GameA + "\n" + GameB);
+  const char* const pgnFiles[] = {"a.pgn", "games.pgn", "twice.pgn", "a.pgn", "b.pgn", "games.pgn"};
+  std::string list;
+  std::string merge = "gamemerge merged.game";
+  for (int i = 0; i < 6; ++i) {
+    list += std::string(pgnFiles[i]) + "\n";
+    const std::string game = "f" + std::to_string(i) + ".game";
+    ASSERT_EQ(RunIn(folder, Tools(std::string("pgn2game ") + pgnFiles[i] + " " + game)).status, 0);
+    merge += " " + game;
+  }
+  Write(folder + "/six.txt", list);
+  const Outcome byList = RunIn(folder, Tools("pgnlist2game six.txt listed.game"));
+  ASSERT_EQ(byList.status, 0);
+  const Outcome merged = RunIn(folder, Tools(merge));
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.err, "");
+  EXPECT_EQ(ReadWholeFile(folder + "/merged.game"), ReadWholeFile(folder + "/listed.game"));
+  EXPECT_TRUE(EndsWith(merged.out, "\nCONVERTED GAMES: 104\n")) << merged.out;
+  EXPECT_TRUE(EndsWith(byList.out, "\nCONVERTED GAMES: 104\n")) << byList.out;
+  // f3.game holds a.pgn's game again: skipped, as in the list.
+  EXPECT_NE(merged.out.find("Warning: game 1 (skipped) file: f3.game\nconverted: 0 games. (skipped: 1)\n"
+                            "file: f3.game \t\tfinished\n"),
+            std::string::npos)
+      << merged.out;
+  // Merging again adds nothing.
+  const Outcome again = RunIn(folder, Tools("gamemerge merged.game f0.game"));
+  EXPECT_EQ(again.out, "Warning: game 1 (skipped) file: f0.game\nconverted: 0 games. (skipped: 1)\n"
+                       "file: f0.game \t\tfinished\n\nCONVERTED GAMES: 0\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/merged.game"), ReadWholeFile(folder + "/listed.game"));
+  RemoveDirectoryOfPassedTest(folder);
+}
+
+TEST(ToolsGameMerge, UnusableInputsFailTheMerge) {
+  struct Case {
+    const char* name;
+    std::string bytes;    // the second input's bytes; empty: the file is missing
+    std::string printed;  // what gamemerge prints after the first input's lines
+    bool thirdMerged;     // whether the merge goes on to the third input
+  };
+  const Case cases[] = {
+      {"missing", "", "Cannot open GAME input file: 'second.game'\n", true},
+      {"cut off", std::string("\x02\x80\x24", 3),
+       "converted: 0 games. (skipped: 0)\nWarning: GAME input file ends inside a game record: 'second.game'\n",
+       false},
+      {"result 0", std::string("\x02\x00\x24\x0D\x1C\x03", 6),
+       "converted: 0 games. (skipped: 0)\nERROR: WRONG RESULT file: second.game\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = MakeTemporaryDirectory("tools-merge-unusable");
+    WriteInputs(folder);
+    ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn first.game")).status, 0);
+    ASSERT_EQ(RunIn(folder, Tools("pgn2game b.pgn third.game")).status, 0);
+    if (!c.bytes.empty()) Write(folder + "/second.game", c.bytes);
+    const Outcome outcome = RunIn(folder, Tools("gamemerge out.game first.game second.game third.game"));
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    const std::string firstLines = "converted: 1 games. (skipped: 0)\nfile: first.game \t\tfinished\n";
+    const std::string thirdLines =
+        "converted: 1 games. (skipped: 0)\nfile: third.game \t\tfinished\n\nCONVERTED GAMES: 2\n";
+    EXPECT_EQ(outcome.out, firstLines + c.printed + (c.thirdMerged ? thirdLines : "")) << c.name;
+    const std::string expected = ReadWholeFile(folder + "/first.game") +
+                                 (c.thirdMerged ? ReadWholeFile(folder + "/third.game") : "");
+    EXPECT_EQ(ReadWholeFile(folder + "/out.game"), expected) << c.name;
+    RemoveDirectoryOfPassedTest(folder);
+  }
+}
+
 // ---- Failed writes and unusable files: the exit status, the message, and the bytes left on disk. ----
 
 // A 64 KB file system at folder/disk for the case, removed again at the end; false where none can be mounted
@@ -475,10 +547,63 @@ TEST_P(ToolsFailure, ExitsWithAMessageAndLeavesTheOldBytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, ToolsFailure, ::testing::ValuesIn(FailureCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// gamemerge is no command of the engine: its failures are checked here, by the same rules.
+TEST(ToolsGameMerge, RefusesItsOutputAsAnInputAndPassesOverFolders) {
+  const std::string folder = MakeTemporaryDirectory("tools-merge-refused");
+  WriteInputs(folder);
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn in.game")).status, 0);
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game b.pgn b.game")).status, 0);
+  ASSERT_EQ(RunIn(folder, "ln in.game linked.game && mkdir folder").status, 0);
+  const std::string before = ReadWholeFile(folder + "/in.game");
+  for (const char* command : {"gamemerge in.game b.game in.game", "gamemerge linked.game b.game in.game"}) {
+    const Outcome refused = RunIn(folder, Tools(command));
+    EXPECT_EQ(refused.status, 1) << command;
+    const std::string output = Words(command)[1];
+    EXPECT_EQ(refused.out, "Cannot create GAME output file: '" + output + "' (same file as the GAME input file)\n")
+        << command;
+    EXPECT_EQ(ReadWholeFile(folder + "/in.game"), before) << command;
+  }
+  const Outcome folderInput = RunIn(folder, Tools("gamemerge out.game folder b.game"));
+  EXPECT_EQ(folderInput.status, 1);
+  EXPECT_EQ(folderInput.out, "Cannot open GAME input file: 'folder' (not a regular file)\n"
+                             "converted: 1 games. (skipped: 0)\nfile: b.game \t\tfinished\n\nCONVERTED GAMES: 1\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/out.game"), ReadWholeFile(folder + "/b.game"));
+  EXPECT_EQ(TemporaryFilesIn(folder), "");
+  RemoveDirectoryOfPassedTest(folder);
+}
+
+// A full disk: a new merged file is not left at all, an appended one keeps exactly its old bytes.
+TEST(ToolsGameMerge, DeepFullDiskTakesTheMergeBack) {
+  const std::string folder = MakeTemporaryDirectory("tools-merge-full");
+  WriteInputs(folder);
+  if (!MountSmallDisk(folder)) {
+    RemoveDirectoryOfPassedTest(folder);
+    GTEST_SKIP() << "no 64 KB tmpfs can be mounted here (it needs root)";
+  }
+  struct Unmount {
+    const std::string& folder;
+    ~Unmount() { UnmountSmallDisk(folder); }
+  } unmount{folder};
+  std::filesystem::copy_file(ManyGamesFolder() + "/many.game", folder + "/many.game");
+  ASSERT_EQ(RunIn(folder, Tools("pgn2game a.pgn disk/old.game")).status, 0);
+  const std::string before = ReadWholeFile(folder + "/disk/old.game");
+  const Outcome created = RunIn(folder, Tools("gamemerge disk/new.game many.game"));
+  EXPECT_EQ(created.status, 1);
+  EXPECT_EQ(created.out, "ERROR: cannot write GAME output file: 'disk/new.game' (No space left on device)\n");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/disk/new.game"));
+  const Outcome appended = RunIn(folder, Tools("gamemerge disk/old.game many.game"));
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_EQ(appended.out, "ERROR: cannot write GAME output file: 'disk/old.game' (No space left on device)\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/disk/old.game"), before);
+  EXPECT_EQ(TemporaryFilesIn(folder), "");
+  UnmountSmallDisk(folder);
+  RemoveDirectoryOfPassedTest(folder);
+}
+
 // ---- Help, version and unusable command lines. ----
 
-const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn", "game2pos", "perft",
-                                    "bench",    "wac",          "makebook", "makegames"};
+const char* const ToolCommands[] = {"pgn2game", "pgnlist2game", "game2pgn",  "game2pos", "perft",
+                                    "bench",    "wac",          "makebook", "makegames", "gamemerge"};
 
 class CommandLine : public ::testing::Test {
  protected:

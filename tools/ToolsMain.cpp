@@ -9,7 +9,7 @@ namespace zelkor::tools {
 
 namespace {
 
-constexpr int MaxSubcommands = 16;
+constexpr int MaxSubcommands = 24;
 
 struct Entry {
   const char* name;
