@@ -20,13 +20,21 @@ namespace {
 constexpr uint64_t NoPlace = ~uint64_t{0};
 constexpr size_t CopyBlock = 1 << 20;
 
+// Built piece by piece: g++ 12 warns (wrongly) of overlapping copies in the one-expression form.
+std::string TemporaryTag() {
+  std::string tag = ".";
+  tag += std::to_string(std::random_device{}());
+  tag += ".tmp";
+  return tag;
+}
+
 // Files written under names of their own and renamed to the final names only when all of them are complete;
 // whatever is left uncommitted is removed. The temporary names differ between runs, so that a step run twice
 // at once (a worker thought lost, and its replacement) never writes into the other's file. Each is written
 // and closed as the conversions write their outputs, every write checked.
 class PendingFiles {
  public:
-  PendingFiles() : tag_("." + std::to_string(std::random_device{}()) + ".tmp") {}
+  PendingFiles() : tag_(TemporaryTag()) {}
   PendingFiles(const PendingFiles&) = delete;
   PendingFiles& operator=(const PendingFiles&) = delete;
   ~PendingFiles() {
