@@ -130,6 +130,13 @@ int StatusOfDyingChild(const std::string& fileName, void (*die)()) {
   return status;
 }
 
+// The address sanitizer keeps memory faults for its own report and lets no other handler take them.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool MemoryFaultsReachOurHandler = false;
+#else
+constexpr bool MemoryFaultsReachOurHandler = true;
+#endif
+
 void DieOfAbort() { std::abort(); }
 void DieOfBadMemory() {
   volatile int* nowhere = nullptr;
@@ -167,6 +174,7 @@ TEST(LastWords, SaidOnceBeforeTheProcessDies) {
                         {"HangUp", DieOfHangUp, SIGHUP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.signal == SIGSEGV && !MemoryFaultsReachOurHandler) continue;
     const std::string fileName = std::string("last-words-") + c.name + ".txt";
     const int status = StatusOfDyingChild(fileName, c.die);
     if (WIFSIGNALED(status)) {
