@@ -55,6 +55,36 @@ struct ThinkingReport {
   const char* variation;
 };
 
+// ---- What the next search is asked for beyond its limits. Main thread, only while no search runs. ----
+// How many best lines each iteration reports (MultiPV); 1 searches exactly as a single line does.
+inline constexpr int MostPrincipalLines = 16;
+// Search threads: the worker and its helpers, which share the transposition table.
+inline constexpr int LeastThreadLimit = 64;
+// The most search threads accepted: the machine's cores, and never fewer than LeastThreadLimit.
+int MostSearchThreads();
+
+// Root moves the search leaves out: xboard's "exclude" and every move outside UCI's "searchmoves".
+struct RootExclusions {
+  int count = 0;
+  Move moves[MaxMoves];
+  bool Contains(Move move) const {
+    for (int i = 0; i < count; ++i) {
+      if (moves[i] == move) return true;
+    }
+    return false;
+  }
+};
+
+struct SearchSettingsRecord {
+  int principalLines = 1;
+  int threads = 1;
+  RootExclusions excluded;
+};
+extern SearchSettingsRecord SearchSettings;
+
+// Starts or ends helper threads so that `count` threads search (1..MostSearchThreads()).
+void SetSearchThreads(int count);
+
 // A front end's own thinking line (the UCI loop's).
 using ThinkingWriter = void (*)(const ThinkingReport& report);
 

@@ -1,6 +1,8 @@
 #include "search/Search.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace zelkor {
 
@@ -11,6 +13,11 @@ std::atomic<bool> postThinking{true};
 PlyFrame FrameArray[1 + MaxPly];
 
 SearchControlRecord SearchControl;
+SearchSettingsRecord SearchSettings;
+
+int MostSearchThreads() { return std::max<int>(LeastThreadLimit, static_cast<int>(std::thread::hardware_concurrency())); }
+
+void SetSearchThreads(int count) { SearchSettings.threads = std::clamp(count, 1, MostSearchThreads()); }
 
 void ClearKillers() {
   for (PlyFrame& frame : FrameArray) {
