@@ -53,6 +53,7 @@ struct ThinkingReport {
   uint32_t centiseconds;  // since the search started
   uint32_t nodes;
   const char* variation;
+  int lineNumber = 1;  // 1: the best line; 2, 3, ...: the next best, when several lines are asked for
 };
 
 // ---- What the next search is asked for beyond its limits. Main thread, only while no search runs. ----
