@@ -149,7 +149,7 @@ const char* DrawText(Move code) {
 }
 
 void SendBestMove() {
-  MoveEntry result = order.bookMove != 0 ? MoveEntry{0, order.bookMove} : RootResult();
+  MoveEntry result = order.bookMove != 0 ? MoveEntry{0, order.bookMove} : SearchResult();
   Move move = result.Move;
   if (!IsLegalGameMove(move)) {
     if (const char* text = DrawText(move)) SendInfoString(text);

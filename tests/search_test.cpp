@@ -61,7 +61,6 @@ class SearchTest : public ::testing::Test {
   void TearDown() override {
     stopRequested = false;
     SearchControl.thinkingOutput = nullptr;
-    SearchControl.currentFrame = RootFrame;
   }
 
   // A new game on `fen`: empty table, pawn cache, killers and history; the search ready to run on it.
@@ -75,14 +74,13 @@ class SearchTest : public ::testing::Test {
     EngineState = Thinking;
     stopRequested = false;
     SearchControl.thinkingOutput = nullptr;
-    SearchControl.currentFrame = RootFrame;
     SearchControl.maxDepth = 127;
-    SearchControl.iterationDepth = 3;
-    SearchControl.nodeCount = 0;
-    SearchControl.checkCount[Black] = SearchControl.checkCount[White] = 0;
+    ThreadSearch.iterationDepth = 3;
+    ThreadSearch.nodeCount = 0;
+    ThreadSearch.checkCount[Black] = ThreadSearch.checkCount[White] = 0;
     SearchControl.aspirationState = 0;
     for (PlyFrame& frame : FrameArray) frame.MoveListEnd = nullptr;
-    RootFrame->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
+    RootFrame()->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
   }
 
   static Move BoardMove(const char* text) {
@@ -108,14 +106,14 @@ class SearchTest : public ::testing::Test {
     for (const char* text : line) {
       const Move move = BoardMove(text);
       StoreEntry(SideToMove, PositionKey, move, 5, BoundExact, 0);
-      PlyFrame& frame = RootFrame[made.size()];
+      PlyFrame& frame = RootFrame()[made.size()];
       SavePositionSnapshot(frame);
       MakeMove(move, frame);
       made.push_back(move);
     }
     if (ending != 0) StoreEntry(SideToMove, PositionKey, ending, 5, BoundExact, 0);
     while (!made.empty()) {
-      UnmakeMove(made.back(), RootFrame[made.size() - 1]);
+      UnmakeMove(made.back(), RootFrame()[made.size() - 1]);
       made.pop_back();
     }
   }
@@ -255,10 +253,10 @@ TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
   ReopenLog("Zelkor.log");
 
   EXPECT_EQ(move, BoardMove("a1a8"));
-  EXPECT_EQ(RootResult().Move, move);
-  EXPECT_EQ(RootResult().Score, 8099);
+  EXPECT_EQ(SearchResult().Move, move);
+  EXPECT_EQ(SearchResult().Score, 8099);
   // The mating iteration's line, then the final line for the same depth.
-  const std::string line = ThinkingLine(2, 8099, SearchControl.nodeCount, "a1a8 ");
+  const std::string line = ThinkingLine(2, 8099, ThreadSearch.nodeCount.load(), "a1a8 ");
   EXPECT_EQ(WithoutTimes(output.Text()), line + line);
   const std::string log = ReadFile("search_mate.log");
   EXPECT_NE(log.find("-E: 2:\t8099\ta1a8 \n"), std::string::npos) << log;
@@ -281,15 +279,15 @@ TEST_F(SearchTest, RootWithoutLegalMoveEndsAfterTheFirstIteration) {
     NewGame(c.fen);
     CapturedOutput output;
     EXPECT_EQ(Think(), c.result);
-    EXPECT_EQ(RootResult().Move, c.result);
-    EXPECT_EQ(RootResult().Score, c.score);
+    EXPECT_EQ(SearchResult().Move, c.result);
+    EXPECT_EQ(SearchResult().Score, c.score);
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->move(), c.result);
     EXPECT_EQ(entry->score(), c.score);
     EXPECT_EQ(entry->bound(), BoundExact);
     // No move, so an empty line.
-    const std::string finalLine = ThinkingLine(2, c.score, SearchControl.nodeCount, "");
+    const std::string finalLine = ThinkingLine(2, c.score, ThreadSearch.nodeCount.load(), "");
     // A mated root also prints its mating iteration; a stalemated one only the final line.
     EXPECT_EQ(WithoutTimes(output.Text()), c.result == ResultMated ? finalLine + finalLine : finalLine);
   }
@@ -299,11 +297,11 @@ TEST_F(SearchTest, FiftyMoveDrawReturnsAtOnceAndPrintsNothing) {
   NewGame(StartPositionText);
   for (int cycle = 0; cycle < 25; ++cycle) Play({"g1f3", "g8f6", "f3g1", "f6g8"});
   CapturedOutput output;
-  SearchControl.nodeCount = 77;
+  ThreadSearch.nodeCount = 77;
   EXPECT_EQ(Think(), ResultFiftyMoves);
-  EXPECT_EQ(RootResult().Move, ResultFiftyMoves);
-  EXPECT_EQ(RootResult().Score, 0);
-  EXPECT_EQ(SearchControl.nodeCount, 77u);
+  EXPECT_EQ(SearchResult().Move, ResultFiftyMoves);
+  EXPECT_EQ(SearchResult().Score, 0);
+  EXPECT_EQ(ThreadSearch.nodeCount.load(), 77u);
   EXPECT_EQ(output.Text(), "");
 }
 
@@ -313,8 +311,8 @@ TEST_F(SearchTest, DeepExactRootEntryStartsAtItsDepthAndEndsThatIterationAtOnce)
   SearchControl.maxDepth = 9;
   CapturedOutput output;
   EXPECT_EQ(Think(), BoardMove("e2e4"));
-  EXPECT_EQ(RootResult().Score, 25);
-  EXPECT_EQ(SearchControl.nodeCount, 0u);
+  EXPECT_EQ(SearchResult().Score, 25);
+  EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);
   // The final line reports the depth that was completed, not the one after it.
   // The line of a root decided by the table is the table's move alone.
   EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(9, 25, 0, "e2e4 ") + ThinkingLine(9, 25, 0, "e2e4 "));
@@ -380,7 +378,7 @@ TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineReportsTheLimit
   EXPECT_LE(moves, 127u);
   EXPECT_EQ(LegalPrefix(variation), moves) << variation;
   char played[8];
-  MoveToText(played, RootResult().Move);
+  MoveToText(played, SearchResult().Move);
   EXPECT_EQ(variation.rfind(std::string(played) + " ", 0), 0u) << variation;
 }
 
@@ -388,13 +386,13 @@ TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
   // Lists begin where the deepest lines of full lists would end, so any overrun shows under the sanitizers.
   NewGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   constexpr int ply = 125;
-  RootFrame[ply - 1].MoveListEnd = MoveStack + MoveStackSize - (MaxPly - ply) * MaxMoves;
+  RootFrame()[ply - 1].MoveListEnd = MoveStack + MoveStackSize - (MaxPly - ply) * MaxMoves;
   const HashKey key = PositionKey;
   const int score = Search(5, ply, -8100, 8100, true);
   EXPECT_GT(score, -8000);
   EXPECT_LT(score, 8000);
   EXPECT_EQ(PositionKey, key);
-  EXPECT_EQ(SearchControl.checkCount[White] + SearchControl.checkCount[Black], 0);
+  EXPECT_EQ(ThreadSearch.checkCount[White] + ThreadSearch.checkCount[Black], 0);
 }
 
 // ---- Root search ----
@@ -403,15 +401,15 @@ class RootSearchTest : public SearchTest {
  protected:
   // One iteration of `depth` on the position on the board, as the iterative deepening would start it.
   static int Iteration(int depth, int alpha, int beta) {
-    SearchControl.iterationDepth = static_cast<uint32_t>(depth);
-    PonderFrame->MoveListEnd = MoveStack;
-    RootFrame->MoveListEnd = nullptr;
-    ComputeCheckers(*RootFrame);
+    ThreadSearch.iterationDepth = static_cast<uint32_t>(depth);
+    PonderFrame()->MoveListEnd = MoveStack;
+    RootFrame()->MoveListEnd = nullptr;
+    ComputeCheckers(*RootFrame());
     return RootSearch(alpha, beta);
   }
 
   static const MoveEntry* RootEntry(Move move) {
-    for (const MoveEntry* entry = MoveStack; entry < RootFrame->MoveListEnd; ++entry) {
+    for (const MoveEntry* entry = MoveStack; entry < RootFrame()->MoveListEnd; ++entry) {
       if (entry->Move == move) return entry;
     }
     return nullptr;
@@ -422,10 +420,10 @@ TEST_F(RootSearchTest, CutoffLeavesTheCuttingMoveFirstAndALowerBoundInTheTable) 
   NewGame(StartPositionText);
   const int score = Iteration(2, -8100, -8000);
   ASSERT_GE(score, -8000);
-  EXPECT_EQ(RootResult().Score, score);
+  EXPECT_EQ(MoveStack[0].Score, score);
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->move(), RootResult().Move);
+  EXPECT_EQ(entry->move(), MoveStack[0].Move);
   EXPECT_EQ(entry->bound(), BoundLower);
   EXPECT_EQ(entry->depth(), 2);
   EXPECT_EQ(entry->score(), score);
@@ -440,21 +438,21 @@ TEST_F(RootSearchTest, MoveRepeatingThePositionForTheThirdTimeScoresZero) {
   const MoveEntry* repeating = RootEntry(BoardMove("f6g8"));
   ASSERT_NE(repeating, nullptr);
   EXPECT_EQ(repeating->Score, 0);
-  EXPECT_NE(RootResult().Move, BoardMove("f6g8"));
+  EXPECT_NE(MoveStack[0].Move, BoardMove("f6g8"));
 }
 
 TEST_F(RootSearchTest, StoredMateScoreIsConfirmedBySearching) {
   NewGame(BackRankMate);
   StoreEntry(SideToMove, PositionKey, BoardMove("a1a8"), 5, BoundExact, 8099);
   EXPECT_EQ(Iteration(2, -8100, 8100), 8099);
-  EXPECT_GT(SearchControl.nodeCount, 0u);
-  EXPECT_EQ(RootResult().Move, BoardMove("a1a8"));
+  EXPECT_GT(ThreadSearch.nodeCount.load(), 0u);
+  EXPECT_EQ(MoveStack[0].Move, BoardMove("a1a8"));
 
   // An ordinary score of the same depth ends the iteration at once.
   NewGame(StartPositionText);
   StoreEntry(SideToMove, PositionKey, BoardMove("d2d4"), 2, BoundExact, 12);
   EXPECT_EQ(Iteration(2, -8100, 8100), 12);
-  EXPECT_EQ(SearchControl.nodeCount, 0u);
+  EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);
 }
 
 // ---- Principal variation ----
@@ -577,10 +575,10 @@ TEST_F(SearchTest, TableEntryEndsANodeUnlessItsMoveRepeats) {
       StoreEntry(SideToMove, PositionKey, stored, 4, c.bound, c.score);
       const int score = Search(3, 1, c.alpha, c.beta, true);
       if (repeats) {
-        EXPECT_GT(SearchControl.nodeCount, 0u);
+        EXPECT_GT(ThreadSearch.nodeCount.load(), 0u);
         EXPECT_NE(score, c.score);
       } else {
-        EXPECT_EQ(SearchControl.nodeCount, 0u);
+        EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);
         EXPECT_EQ(score, c.score);
       }
     }
@@ -591,7 +589,7 @@ TEST_F(SearchTest, ShallowTableEntryOnlyOrdersTheMoves) {
   NewGame(StartPositionText);
   StoreEntry(SideToMove, PositionKey, BoardMove("b1c3"), 2, BoundExact, 1234);
   EXPECT_NE(Search(3, 1, -8100, 8100, true), 1234);
-  EXPECT_GT(SearchControl.nodeCount, 0u);
+  EXPECT_GT(ThreadSearch.nodeCount.load(), 0u);
 }
 
 TEST(NullMove, ReductionDependsOnDepthAndPieceMaterial) {
@@ -625,7 +623,7 @@ TEST_F(SearchTest, NullMoveFailsHighWithoutSearchingAMove) {
     SCOPED_TRACE(c.fen);
     NewGame(c.fen);
     Search(c.depth, 1, -8100, -8000, true);
-    EXPECT_EQ(SearchControl.nodeCount == 0, c.nullMove);
+    EXPECT_EQ(ThreadSearch.nodeCount.load() == 0, c.nullMove);
   }
 }
 
@@ -641,13 +639,13 @@ TEST_F(SearchTest, SecondCheckOnOnePathExtends) {
     ComputeCheckers(check);
     ASSERT_NE(check.Checkers, 0u);
     const auto evasions = static_cast<uint32_t>(GenerateEvasions[SideToMove](list, check) - list);
-    SearchControl.checkCount[White] = earlierChecks;
+    ThreadSearch.checkCount[White] = earlierChecks;
     Search(1, 1, -8100, 8100, true);
-    EXPECT_EQ(SearchControl.checkCount[White], earlierChecks);
+    EXPECT_EQ(ThreadSearch.checkCount[White], earlierChecks);
     if (earlierChecks == 0) {
-      EXPECT_EQ(SearchControl.nodeCount, evasions);
+      EXPECT_EQ(ThreadSearch.nodeCount.load(), evasions);
     } else {
-      EXPECT_GT(SearchControl.nodeCount, evasions);
+      EXPECT_GT(ThreadSearch.nodeCount.load(), evasions);
     }
   }
 }
@@ -667,7 +665,7 @@ TEST_F(SearchTest, NodeWithoutLegalMoveScoresMateOrStalemate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     NewGame(c.fen);
-    RootFrame[c.ply - 1].MoveListEnd = MoveStack;
+    RootFrame()[c.ply - 1].MoveListEnd = MoveStack;
     EXPECT_EQ(Search(4, c.ply, -8100, 8100, true), c.score);
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     ASSERT_NE(entry, nullptr);
@@ -699,14 +697,14 @@ TEST_F(SearchTest, MateScoresFromTheTableCountFromTheRootOfTheNodeThatReadsThem)
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fen << " stored at ply " << c.storePly << ", read at " << c.readPly);
     NewGame(c.fen);
-    RootFrame[c.storePly - 1].MoveListEnd = MoveStack;
+    RootFrame()[c.storePly - 1].MoveListEnd = MoveStack;
     const int stored = c.quiescence ? Quiescence(0, c.storePly, -8100, 8100) : Search(4, c.storePly, -8100, 8100, true);
     EXPECT_EQ(stored, c.storeScore);
-    RootFrame[c.readPly - 1].MoveListEnd = MoveStack;
-    SearchControl.nodeCount = 0;
+    RootFrame()[c.readPly - 1].MoveListEnd = MoveStack;
+    ThreadSearch.nodeCount = 0;
     const int read = c.quiescence ? Quiescence(0, c.readPly, -8100, 8100) : Search(4, c.readPly, -8100, 8100, true);
     EXPECT_EQ(read, c.readScore);
-    EXPECT_EQ(SearchControl.nodeCount, 0u);  // from the table, not searched again
+    EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);  // from the table, not searched again
   }
 }
 
@@ -755,7 +753,7 @@ TEST_F(SearchTest, ABookEntryOnlyOrdersTheMoves) {
       EXPECT_EQ(shownDepth, depth);
       EXPECT_LT(std::abs(score), 200) << lines[depth - 2];
     }
-    EXPECT_GT(SearchControl.nodeCount, 1000u);
+    EXPECT_GT(ThreadSearch.nodeCount.load(), 1000u);
   }
 }
 
@@ -770,7 +768,7 @@ TEST_F(SearchTest, TheTreeIsTheSameWhetherEveryIterationIsShownOrNot) {
       SearchControl.everyIteration = every;
       CapturedOutput output;
       moves[every] = Think();
-      nodes[every] = SearchControl.nodeCount;
+      nodes[every] = ThreadSearch.nodeCount.load();
       SearchControl.everyIteration = false;
     }
     EXPECT_EQ(nodes[0], nodes[1]);
@@ -782,7 +780,7 @@ TEST_F(SearchTest, TheTreeIsTheSameWhetherEveryIterationIsShownOrNot) {
 
 TEST_F(SearchTest, QuiescenceMateInCheckIsStoredAtDepthZero) {
   NewGame("R5k1/5ppp/8/8/8/8/8/6K1 b - -");
-  RootFrame[6].MoveListEnd = MoveStack;
+  RootFrame()[6].MoveListEnd = MoveStack;
   EXPECT_EQ(Quiescence(0, 7, -8100, 8100), -8093);
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   ASSERT_NE(entry, nullptr);

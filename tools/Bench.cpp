@@ -88,7 +88,7 @@ int RunBench(int argc, char** argv) {
     elapsed += std::chrono::steady_clock::now() - start;
     char text[16] = "";
     MoveToText(text, move);
-    std::printf("%2d %-6s %6d %10u  %s\n", number, IsResultCode(move) ? "none" : text, RootResult().Score,
+    std::printf("%2d %-6s %6d %10u  %s\n", number, IsResultCode(move) ? "none" : text, SearchResult().Score,
                 SearchControl.nodeCount, fen);
     totalNodes += SearchControl.nodeCount;
   }
