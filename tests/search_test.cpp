@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eval/Evaluate.h"
@@ -17,6 +20,7 @@
 #include "position/MakeMove.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
+#include "platform/Event.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "support/SimpleMoves.h"
@@ -79,6 +83,7 @@ class SearchTest : public ::testing::Test {
     ThreadSearch.nodeCount = 0;
     ThreadSearch.checkCount[Black] = ThreadSearch.checkCount[White] = 0;
     SearchControl.aspirationState = 0;
+    ThreadSearch.aspirationState = 0;
     for (PlyFrame& frame : FrameArray) frame.MoveListEnd = nullptr;
     RootFrame()->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
   }
@@ -824,5 +829,205 @@ TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
   EXPECT_EQ(nodes, 1254672ull);
 }
 #endif  // ZELKOR_TESTS_START_PROGRAMS
+
+}  // namespace
+
+// ---- Several lines, excluded root moves, helper threads ----
+
+namespace {
+
+constexpr const char* Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+// White has exactly two legal moves: the king's.
+constexpr const char* TwoLegalMoves = "k7/8/8/8/8/8/r7/6K1 w - - 0 1";
+
+// One thinking line's depth, score and variation.
+struct ShownLine {
+  int depth;
+  int score;
+  std::string variation;
+};
+
+class SearchLinesTest : public SearchTest {
+ protected:
+  void TearDown() override {
+    SearchSettings = SearchSettingsRecord{};
+    SetSearchThreads(1);
+    SearchControl.everyIteration = false;
+    SearchTest::TearDown();
+  }
+
+  static std::vector<ShownLine> Shown(const std::string& text) {
+    std::vector<ShownLine> shown;
+    const std::vector<std::string> variations = Variations(text);
+    size_t index = 0;
+    for (const std::string& line : SplitLines(text)) {
+      std::istringstream words(line);
+      ShownLine entry;
+      words >> entry.depth >> entry.score;
+      entry.variation = variations[index++];
+      shown.push_back(entry);
+    }
+    return shown;
+  }
+
+  // The lines of every iteration of `depth`, as printed before the final line.
+  static std::vector<ShownLine> LinesOfDepth(const std::vector<ShownLine>& shown, int depth) {
+    std::vector<ShownLine> lines;
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+      if (shown[i].depth == depth) lines.push_back(shown[i]);
+    }
+    return lines;
+  }
+
+  static std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
+};
+
+TEST_F(SearchLinesTest, SeveralLinesAreBestFirstWithDifferentLegalFirstMoves) {
+  struct Case {
+    const char* fen;
+    int wanted;
+    size_t expected;
+  };
+  const Case cases[] = {{Middlegame, 3, 3}, {Middlegame, 1, 1}, {TwoLegalMoves, 5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    NewGame(c.fen);
+    SearchSettings.principalLines = c.wanted;
+    SearchControl.everyIteration = true;
+    SearchControl.maxDepth = 6;
+    CapturedOutput output;
+    const Move played = Think();
+    const std::vector<ShownLine> shown = Shown(output.Text());
+    for (int depth = 2; depth <= 6; ++depth) {
+      SCOPED_TRACE(depth);
+      const std::vector<ShownLine> lines = LinesOfDepth(shown, depth);
+      ASSERT_EQ(lines.size(), c.expected);
+      std::vector<std::string> firsts;
+      for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(LegalPrefix(lines[k].variation), WordCount(lines[k].variation)) << lines[k].variation;
+        if (k > 0) EXPECT_LE(lines[k].score, lines[k - 1].score);
+        const std::string first = FirstWord(lines[k].variation);
+        EXPECT_EQ(std::count(firsts.begin(), firsts.end(), first), 0) << first;
+        firsts.push_back(first);
+      }
+    }
+    char text[8];
+    MoveToText(text, played);
+    EXPECT_EQ(FirstWord(shown.back().variation), text);
+    EXPECT_EQ(FirstWord(LinesOfDepth(shown, 6).front().variation), text);
+  }
+}
+
+TEST_F(SearchLinesTest, OneLineSearchesTheSameTreeWhateverTheSettingsAround) {
+  const auto nodesToDepth7 = [](int lines) {
+    NewGame(Middlegame);
+    SearchSettings.principalLines = lines;
+    SearchControl.maxDepth = 7;
+    Think();
+    return SearchControl.nodeCount;
+  };
+  const uint32_t alone = nodesToDepth7(1);
+  EXPECT_NE(nodesToDepth7(3), alone);  // the other lines cost nodes
+  EXPECT_EQ(nodesToDepth7(1), alone);
+}
+
+TEST_F(SearchLinesTest, ExcludedMovesAreNeitherPlayedNorShownUnlessNothingIsLeft) {
+  NewGame(BackRankMate);
+  SearchControl.maxDepth = 5;
+  SearchControl.everyIteration = true;
+  SearchSettings.excluded.moves[SearchSettings.excluded.count++] = BoardMove("a1a8");
+  {
+    CapturedOutput output;
+    const Move played = Think();
+    EXPECT_NE(played, BoardMove("a1a8"));
+    EXPECT_TRUE(IsLegalMove(played));
+    for (const ShownLine& line : Shown(output.Text())) {
+      EXPECT_NE(FirstWord(line.variation), "a1a8");
+      EXPECT_LT(line.score, MateBound);
+    }
+  }
+  // Every legal move left out: the list is not applied.
+  NewGame(TwoLegalMoves);
+  SearchSettings.excluded.count = 0;
+  SearchSettings.excluded.moves[SearchSettings.excluded.count++] = BoardMove("g1f1");
+  SearchSettings.excluded.moves[SearchSettings.excluded.count++] = BoardMove("g1h1");
+  const Move played = Think();
+  EXPECT_TRUE(played == BoardMove("g1f1") || played == BoardMove("g1h1"));
+}
+
+TEST_F(SearchLinesTest, HelperThreadsAddNodesAndTheMoveStaysLegal) {
+  SetSearchThreads(2);
+  for (const char* fen : {Middlegame, BackRankMate, StalematedRoot}) {
+    SCOPED_TRACE(fen);
+    NewGame(fen);
+    SearchControl.maxDepth = 8;
+    const Move played = Think();
+    if (fen == StalematedRoot) {
+      EXPECT_EQ(played, ResultStalemate);
+      continue;
+    }
+    EXPECT_TRUE(IsGenerated(played) && IsLegalMove(played));
+    EXPECT_GT(SearchControl.nodeCount, ThreadSearch.nodeCount.load());
+  }
+  NewGame(BackRankMate);
+  SearchControl.maxDepth = 8;
+  EXPECT_EQ(Think(), BoardMove("a1a8"));
+}
+
+// A search thread that outlives the tests' searches, as the engine's worker does: it keeps its own tables
+// between searches, so the clears asked for by another thread must reach them.
+class SearchWorker {
+ public:
+  SearchWorker() : thread_([this] { Run(); }) {}
+  ~SearchWorker() {
+    quit_ = true;
+    start_.Set();
+    thread_.join();
+  }
+  // Searches the caller's position on the worker; the node count.
+  uint32_t Search() {
+    HandOverPosition();
+    start_.Set();
+    done_.Wait();
+    return SearchControl.nodeCount;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      start_.Wait();
+      if (quit_) return;
+      TakeOverPosition();
+      Think();
+      done_.Set();
+    }
+  }
+  std::atomic<bool> quit_{false};
+  Event start_{false};
+  Event done_{false};
+  std::thread thread_;
+};
+
+TEST_F(SearchLinesTest, FixedDepthSearchesAfterANewGameCountTheSameNodes) {
+  SearchWorker worker;
+  const auto newGame = [](const char* fen) {
+    NewGame(fen);
+    SearchControl.maxDepth = 7;
+  };
+  newGame(Middlegame);
+  const uint32_t first = worker.Search();
+  // Another game fills the table, history, killers and pawn cache of the worker and of a helper.
+  SetSearchThreads(2);
+  newGame(LinePositions[0]);
+  worker.Search();
+  SetSearchThreads(1);
+  for (int round = 0; round < 3; ++round) {
+    newGame(Middlegame);
+    EXPECT_EQ(worker.Search(), first) << round;
+  }
+  newGame(Middlegame);
+  Think();
+  EXPECT_EQ(SearchControl.nodeCount, first);  // the same on the main thread
+}
 
 }  // namespace
