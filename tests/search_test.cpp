@@ -905,7 +905,9 @@ TEST_F(SearchLinesTest, SeveralLinesAreBestFirstWithDifferentLegalFirstMoves) {
       std::vector<std::string> firsts;
       for (size_t k = 0; k < lines.size(); ++k) {
         EXPECT_EQ(LegalPrefix(lines[k].variation), WordCount(lines[k].variation)) << lines[k].variation;
-        if (k > 0) EXPECT_LE(lines[k].score, lines[k - 1].score);
+        if (k > 0) {
+          EXPECT_LE(lines[k].score, lines[k - 1].score);
+        }
         const std::string first = FirstWord(lines[k].variation);
         EXPECT_EQ(std::count(firsts.begin(), firsts.end(), first), 0) << first;
         firsts.push_back(first);
