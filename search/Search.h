@@ -118,6 +118,8 @@ struct ThreadSearchRecord {
   uint32_t nodeLimit = UINT32_MAX;
   int32_t aspirationState;
   const std::atomic<bool>* stop;  // the engine's stop, or the helpers' own
+  // The running iteration is given up once another thread has completed one this much deeper or more.
+  uint32_t overtakenLead;
 };
 extern thread_local constinit ThreadSearchRecord ThreadSearch;
 

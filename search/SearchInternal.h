@@ -13,10 +13,31 @@ namespace zelkor {
 
 // The stop word and the node limit count only from iteration depth 3 on, so the first two iterations always
 // finish.
+// The deepest iteration that any thread of the running search has completed.
+extern std::atomic<uint32_t> DeepestCompleted;
+
+// Also ends the running iteration once another thread has overtaken it: its result is in the table.
 inline bool StopHonoured() {
   const ThreadSearchRecord& thread = ThreadSearch;
-  return thread.iterationDepth > 2 && (thread.stop->load(std::memory_order_relaxed) ||
-                                       thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit);
+  return thread.iterationDepth > 2 &&
+         (thread.stop->load(std::memory_order_relaxed) ||
+          thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit ||
+          DeepestCompleted.load(std::memory_order_relaxed) >= thread.iterationDepth + thread.overtakenLead);
+}
+
+// Whether the search ended, rather than only its iteration being overtaken.
+inline bool SearchEnded() {
+  const ThreadSearchRecord& thread = ThreadSearch;
+  return thread.stop->load(std::memory_order_relaxed) ||
+         thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit;
+}
+
+// Records a completed iteration for the other threads.
+inline void CompletedIteration(int depth) {
+  uint32_t deepest = DeepestCompleted.load(std::memory_order_relaxed);
+  while (static_cast<uint32_t>(depth) > deepest &&
+         !DeepestCompleted.compare_exchange_weak(deepest, static_cast<uint32_t>(depth), std::memory_order_relaxed)) {
+  }
 }
 
 // The root's move list: the first entry holds the best move once an iteration has ended.
@@ -30,6 +51,8 @@ extern thread_local constinit RootExclusions RootSkip;
 // its position; stopped and waited for before it returns.
 void StartHelpers();
 void StopHelpers();
+// The iteration the reporting thread is searching.
+extern std::atomic<uint32_t> ReportingDepth;
 // Moves made by the helpers in the running search.
 uint32_t HelperNodeCount();
 // A helper's search: iterative deepening without output until `stop`.

@@ -13,7 +13,9 @@ std::atomic<bool> stopRequested{false};
 std::atomic<bool> postThinking{true};
 
 thread_local constinit PlyFrame FrameArray[1 + MaxPly];
-thread_local constinit ThreadSearchRecord ThreadSearch{{0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested};
+thread_local constinit ThreadSearchRecord ThreadSearch{{0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested, UINT32_MAX / 2};
+std::atomic<uint32_t> DeepestCompleted{0};
+std::atomic<uint32_t> ReportingDepth{0};
 
 SearchControlRecord SearchControl;
 SearchSettingsRecord SearchSettings;

@@ -85,7 +85,7 @@ int LastDepth() {
 }
 
 // Resets the calling thread's search record and frames for a search of the position on its board.
-void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit) {
+void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit, uint32_t overtakenLead) {
   CatchUpClears();
   ThreadSearchRecord& thread = ThreadSearch;
   thread.nodeCount.store(0, std::memory_order_relaxed);
@@ -94,6 +94,7 @@ void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit) {
   thread.aspirationState = 0;
   thread.nodeLimit = nodeLimit;
   thread.stop = &stop;
+  thread.overtakenLead = overtakenLead;
   // The root list begins at the start of the move stack: its parent, the pondering frame, ends there.
   PonderFrame()->MoveListEnd = MoveStack;
   RootFrame()->MoveListEnd = nullptr;
@@ -172,7 +173,12 @@ Move Think() {
     return draw;
   }
   control.startTicks = ProcessTicks();
-  PrepareThread(stopRequested, control.nodeLimit.load(std::memory_order_relaxed));
+  DeepestCompleted = 0;
+  ReportingDepth = 0;
+  // The reporting thread gives up an iteration only for a deeper one that a helper completed, and never
+  // while it searches several lines, which the helpers do not.
+  const uint32_t lead = SearchSettings.principalLines > 1 ? UINT32_MAX / 2 : 1;
+  PrepareThread(stopRequested, control.nodeLimit.load(std::memory_order_relaxed), lead);
   // Moves left out at the root leave at least one to play: a list that leaves none is not applied.
   int linesWanted = 1;
   if (RootSkip.count > 0 || SearchSettings.principalLines > 1) {
@@ -234,6 +240,7 @@ Move Think() {
   RankedLine lines[MostPrincipalLines];
   for (; depth <= lastDepth; ++depth) {
     ThreadSearch.iterationDepth = static_cast<uint32_t>(depth);
+    ReportingDepth.store(static_cast<uint32_t>(depth), std::memory_order_relaxed);
     score = RootSearch(alpha, beta);
     if (score <= alpha) {
       SetAspiration(-1);
@@ -253,7 +260,13 @@ Move Think() {
       SetAspiration(0);
     }
 
-    if (StopHonoured()) break;
+    if (StopHonoured()) {
+      if (SearchEnded()) break;
+      // A helper completed a deeper iteration: this thread goes on from there, its root in the table.
+      depth = static_cast<int>(std::min<uint32_t>(DeepestCompleted.load(), static_cast<uint32_t>(lastDepth))) - 1;
+      continue;
+    }
+    CompletedIteration(depth);
     completedDepth = depth;
     KeepLineOf(RootEntry().Move);
     if (RootEntry().Move == ResultStalemate) {
@@ -320,17 +333,34 @@ Move Think() {
 }
 
 void HelperThink(int helperNumber, const std::atomic<bool>& stop) {
-  PrepareThread(stop, UINT32_MAX);
+  PrepareThread(stop, UINT32_MAX, 0);
   if (RootSkip.count > 0 && AllowedRootMoves() == 0) RootSkip.count = 0;
   ComputeCheckers(*RootFrame());
-  // Every other helper starts one iteration deeper, so that the threads do not all walk the same tree.
+  // A helper works ahead of the reporting thread, every other one two iterations ahead, so that the
+  // threads do not all walk the same tree; what it completes the reporting thread takes from the table.
+  const int ahead = 1 + (helperNumber - 1) % 2;
   int alpha = -FullWindow;
   int beta = FullWindow;
-  for (int depth = FirstDepth + helperNumber % 2; depth <= LastDepth(); ++depth) {
+  int depth = FirstDepth;
+  for (;;) {
+    const int next = std::max(depth + 1, static_cast<int>(ReportingDepth.load(std::memory_order_relaxed)) + ahead - 1);
+    if (next > LastDepth()) return;
+    if (next != depth + 1) {
+      alpha = -FullWindow;
+      beta = FullWindow;
+    }
+    depth = next;
     ThreadSearch.iterationDepth = static_cast<uint32_t>(depth);
     int score = RootSearch(alpha, beta);
     if (!StopHonoured() && (score <= alpha || score >= beta)) score = RootSearch(-FullWindow, ReSearchBeta);
-    if (StopHonoured() || RootEntry().Move == ResultStalemate || IsMateScore(score, depth)) return;
+    if (StopHonoured()) {
+      if (SearchEnded()) return;
+      alpha = -FullWindow;
+      beta = FullWindow;
+      continue;
+    }
+    CompletedIteration(depth);
+    if (RootEntry().Move == ResultStalemate || IsMateScore(score, depth)) return;
     alpha = score - AspirationWidth;
     beta = score + AspirationWidth;
   }

@@ -20,8 +20,6 @@ struct Helper {
   std::atomic<std::atomic<uint32_t>*> nodes{nullptr};  // the helper's count, in its own search record
 };
 
-// Created and ended only between searches, by SetSearchThreads.
-std::vector<std::unique_ptr<Helper>> helpers;
 std::atomic<bool> helpersStop{false};
 std::atomic<bool> helpersQuit{false};
 // The position of the running search, as its reporting thread has it.
@@ -38,35 +36,45 @@ void HelperLoop(Helper& helper) {
   }
 }
 
-void EndHelpers() {
-  helpersQuit = true;
-  for (auto& helper : helpers) {
-    helper->start.Set();
-    helper->thread.join();
+// Created and ended only between searches, by SetSearchThreads, and when the program ends.
+struct HelperList {
+  std::vector<std::unique_ptr<Helper>> list;
+
+  ~HelperList() { End(); }
+  void End() {
+    helpersStop = true;
+    helpersQuit = true;
+    for (auto& helper : list) {
+      helper->start.Set();
+      helper->thread.join();
+    }
+    list.clear();
+    helpersQuit = false;
   }
-  helpers.clear();
-  helpersQuit = false;
-}
+  auto begin() { return list.begin(); }
+  auto end() { return list.end(); }
+};
+HelperList helpers;
 
 }  // namespace
 
 void SetSearchThreads(int count) {
   count = std::clamp(count, 1, MostSearchThreads());
   SearchSettings.threads = count;
-  if (static_cast<int>(helpers.size()) == count - 1) return;
-  EndHelpers();
+  if (static_cast<int>(helpers.list.size()) == count - 1) return;
+  helpers.End();
   for (int number = 1; number < count; ++number) {
     auto helper = std::make_unique<Helper>();
     helper->number = number;
     Helper& started = *helper;
     helper->thread = std::thread([&started] { HelperLoop(started); });
     started.idle.Wait();
-    helpers.push_back(std::move(helper));
+    helpers.list.push_back(std::move(helper));
   }
 }
 
 void StartHelpers() {
-  if (helpers.empty()) return;
+  if (helpers.list.empty()) return;
   CapturePosition(rootPosition);
   helpersStop = false;
   for (auto& helper : helpers) {
