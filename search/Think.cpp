@@ -309,6 +309,7 @@ Move Think() {
     beta = score + AspirationWidth;
   }
   StopHelpers();
+  DeepestCompleted = 0;  // no iteration of this search overtakes a later search's
   control.nodeCount = NodesSoFar();
 
   if (ReadTable(SideToMove, PositionKey, entry)) {
