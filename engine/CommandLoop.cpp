@@ -36,8 +36,13 @@ constexpr std::size_t SetboardTextLimit = 254;
 
 // What the engine tells the interface it understands, between "done=0" and "done=1": pings, its name,
 // no interrupt signals (it reads its input while thinking), analysis, no "white"/"black", the memory for
-// its table, no node-rate time control.
-constexpr const char* Features[] = {"ping=1", "sigint=0", "analyze=1", "colors=0", "memory=1", "nps=0"};
+// its table, no node-rate time control, the number of search threads ("cores"), root moves left out
+// ("exclude"/"include").
+constexpr const char* Features[] = {"ping=1",   "sigint=0", "analyze=1", "colors=0",
+                                    "memory=1", "nps=0",    "smp=1",     "exclude=1"};
+
+// The option for the number of lines each iteration reports.
+constexpr const char* MultiPvOption = "MultiPV";
 
 // Switches the worker reads as they change: handled at once, also while the engine thinks.
 constexpr const char* Switches[] = {"post", "nopost", "easy", "hard"};
@@ -185,7 +190,15 @@ void AnswerPing() {
   Send(line);
 }
 
-// "option NAME=VALUE": the engine's one option, "Move Overhead" in milliseconds.
+// A value out of range or unreadable: the interface is told, and the setting stays as it was.
+void SendBadValue(const char* command) {
+  char line[2 * WordBufferSize + 32];
+  std::snprintf(line, sizeof line, "Error (bad value): %s\n", command);
+  LogLine("-M: ", line);
+  Send(line);
+}
+
+// "option NAME=VALUE": "Move Overhead" in milliseconds, and "MultiPV", the lines each iteration reports.
 void ReadOption() {
   char text[WordBufferSize];
   ReadArguments(text, sizeof text);
@@ -194,12 +207,68 @@ void ReadOption() {
   if (value == nullptr) return;
   *value++ = '\0';
   char* end = nullptr;
-  const long long milliseconds = std::strtoll(value, &end, 10);
-  if (std::strcmp(text, MoveOverheadOption) != 0 || end == value) {
+  const long long number = std::strtoll(value, &end, 10);
+  const bool overhead = std::strcmp(text, MoveOverheadOption) == 0;
+  const bool lines = std::strcmp(text, MultiPvOption) == 0;
+  if (!overhead && !lines) {
     LogLine("-M: option not understood");
     return;
   }
-  SetMoveOverhead(milliseconds);
+  if (overhead && end != value) {
+    SetMoveOverhead(number);
+    return;
+  }
+  if (overhead) {
+    LogLine("-M: option not understood");
+    return;
+  }
+  StopKeepingTheGame();
+  if (end == value || *end != '\0' || !SetPrincipalLines(number)) {
+    char command[WordBufferSize + 16];
+    std::snprintf(command, sizeof command, "option %s=%s", text, value);
+    SendBadValue(command);
+  }
+}
+
+// "cores N": the number of search threads, changed between searches as the table's memory is.
+void ReadCores() {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  char* end = nullptr;
+  const long long threads = std::strtoll(text, &end, 10);
+  StopKeepingTheGame();
+  if (end == text || *end != '\0' || !SetThreadCount(threads)) {
+    char command[WordBufferSize + 8];
+    std::snprintf(command, sizeof command, "cores %s", text);
+    SendBadValue(command);
+    return;
+  }
+  LogLine("-M: cores ", threads);
+}
+
+// "exclude MOVE|all", "include MOVE|all": the root moves of the game position's next searches. The
+// running search (an analysis) ends; the loop starts it again with the new moves.
+void ChangeRootMoves(bool exclude) {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  StopKeepingTheGame();
+  if (!positionReady) return;
+  if (std::strcmp(text, "all") == 0) {
+    if (exclude) {
+      ExcludeAllRootMoves();
+    } else {
+      AllowAllRootMoves();
+    }
+    return;
+  }
+  const Move move = ParseGameMove(text);
+  if (exclude ? ExcludeRootMove(move) : IncludeRootMove(move)) return;
+  char command[WordBufferSize + 16];
+  std::snprintf(command, sizeof command, "%s %s", exclude ? "exclude" : "include", text);
+  LogLine("-M: not a legal move: ", command);
+  char line[WordBufferSize + 48];
+  std::snprintf(line, sizeof line, "Error (not a legal move): %s\n", command);
+  Send(line);
 }
 
 // The interface's answers to the feature lines: nothing to do, but the named feature is no command.
@@ -437,6 +506,9 @@ bool RunCommand() {
       {"st", true, ReadMoveTime},
       {"sd", true, ReadDepthLimit},
       {"memory", true, ReadMemory},
+      {"cores", true, ReadCores},
+      {"exclude", true, [] { ChangeRootMoves(true); }},
+      {"include", true, [] { ChangeRootMoves(false); }},
       {"undo", true, [] { TakeBack(1); }},
       {"remove", true, [] { TakeBack(2); }},
       {"hint", true, GiveHint},
@@ -493,6 +565,8 @@ bool EngineStartup() {
   std::snprintf(line, sizeof line, "feature option=\"%s -spin %u 0 %u\"\n", MoveOverheadOption,
                 DefaultMoveOverheadMs, MostMoveOverheadMs);
   Send(line);
+  std::snprintf(line, sizeof line, "feature option=\"%s -spin 1 1 %d\"\n", MultiPvOption, MostPrincipalLines);
+  Send(line);
 
   EngineState = Waiting;
   LaunchWorker();
@@ -531,7 +605,8 @@ void CommandLoop() {
     }
     SendDeferredAnswers();
     // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
-    if (analysing && positionReady && EngineState != Analysing) StartAnalysis();
+    // After "exclude all" there is nothing to analyse until a move is let back in.
+    if (analysing && positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) StartAnalysis();
   }
   inputWhileThinking = nullptr;
   SendDeferredAnswers();

@@ -145,7 +145,7 @@ bool PlayGameMove(Move move);
 // The result line that the engine's own move, just played on the game board with `score`, calls for (the
 // opponent is to move), or null.
 const char* LineAfterMove(int score);
-// The book's move for the game position (checked like the interface's moves), or 0.
+// The book's move for the game position (checked like the interface's moves, and one the root may play), or 0.
 Move BookMove();
 // After book moves, the first search out of the book gets a larger budget; nothing otherwise.
 void LeaveBook();
@@ -174,6 +174,26 @@ bool TakeBackGameMoves(int count);
 // ---- Analysis: a search without a move to play, restarted whenever the position changes. ----
 // Starts it on the game position (the worker idle).
 void StartAnalysis();
+
+// ---- What the next search may play and report, beyond its limits (the worker idle). ----
+// Every legal root move is searched again (a new position, xboard's "include all").
+void AllowAllRootMoves();
+// Leaves a legal move of the game position out of the root moves, or lets it back in; false, changing
+// nothing, when it is not a legal move there.
+bool ExcludeRootMove(Move move);
+bool IncludeRootMove(Move move);
+// Leaves every legal move out (xboard's "exclude all").
+void ExcludeAllRootMoves();
+// Only the `count` moves at `allowed` are searched: every other legal move is left out (UCI's "searchmoves").
+void RestrictRootMoves(const Move* allowed, int count);
+// Whether exclusions leave the game position no legal move to search (a mate or stalemate on the board
+// is no exclusion).
+bool EveryRootMoveExcluded();
+bool IsRootMoveAllowed(Move move);
+// MultiPV (1..MostPrincipalLines) and the search threads (1..MostSearchThreads()); false, changing nothing,
+// for a value out of range.
+bool SetPrincipalLines(int64_t lines);
+bool SetThreadCount(int64_t threads);
 
 // ---- Memory for the transposition table. ----
 // Sizes the table for a total of `megabytes` for the engine's tables (the worker idle); logs the size.

@@ -182,7 +182,10 @@ void TakeBackPonderMove() {
 
 Move BookMove() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  return entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move()) ? entry->move() : Move{0};
+  return entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move()) &&
+                 IsRootMoveAllowed(entry->move())
+             ? entry->move()
+             : Move{0};
 }
 
 void LeaveBook() {
@@ -216,6 +219,8 @@ void ReplyAfterSearch() {
   const ReplyAllowance allowance = AllowanceFrom(ProcessTicks());
   bool ponderHit = EngineState == Pondering;
   if (!ponderHit) {
+    // The engine has to move: exclusions that leave it nothing are dropped.
+    if (EveryRootMoveExcluded()) AllowAllRootMoves();
     EngineState = Thinking;
     SearchControl.everyIteration = false;
     StartEngine(SearchDepth());

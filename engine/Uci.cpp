@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "book/Book.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Uci.h"
+#include "movegen/MoveList.h"
 #include "notation/Notation.h"
 #include "platform/Log.h"
 #include "platform/Version.h"
@@ -92,6 +94,13 @@ void SendHandshake() {
   std::snprintf(overhead, sizeof overhead, "option name %s type spin default %u min 0 max %u\n", MoveOverheadOption,
                 DefaultMoveOverheadMs, MostMoveOverheadMs);
   Send(overhead);
+  char threads[96];
+  std::snprintf(threads, sizeof threads, "option name Threads type spin default 1 min 1 max %d\n",
+                MostSearchThreads());
+  Send(threads);
+  char lines[96];
+  std::snprintf(lines, sizeof lines, "option name MultiPV type spin default 1 min 1 max %d\n", MostPrincipalLines);
+  Send(lines);
   Send("uciok\n");
 }
 
@@ -143,6 +152,12 @@ void HandleSetOption(char* cursor) {
     int64_t milliseconds = 0;
     accepted = ReadNumber(value, milliseconds) && milliseconds >= 0 && milliseconds <= MostMoveOverheadMs;
     if (accepted) SetMoveOverhead(milliseconds);
+  } else if (Equal(name, "Threads")) {
+    int64_t threads = 0;
+    accepted = ReadNumber(value, threads) && SetThreadCount(threads);
+  } else if (Equal(name, "MultiPV")) {
+    int64_t lines = 0;
+    accepted = ReadNumber(value, lines) && SetPrincipalLines(lines);
   } else if (Equal(name, "Clear Hash")) {
     ClearTranspositionTable();
     // The book lived in the table: the next position sets the game up afresh and loads it again.
@@ -270,6 +285,22 @@ void HandlePosition(char* cursor) {
 
 // ---- go ----
 
+// The words of "go" that end a list of "searchmoves".
+constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc", "movestogo",
+                                   "depth", "nodes", "mate", "movetime", "infinite"};
+
+// Whether the line at `cursor` goes on with a move of "searchmoves": a word that is not one of "go"'s.
+bool MoveWordFollows(const char* cursor) {
+  cursor += std::strspn(cursor, " \t");
+  const std::size_t length = std::strcspn(cursor, " \t");
+  if (length == 0) return false;
+  char word[16];
+  if (length >= sizeof word) return true;  // longer than any word of "go"
+  std::memcpy(word, cursor, length);
+  word[length] = '\0';
+  return std::none_of(std::begin(GoWords), std::end(GoWords), [&word](const char* name) { return Equal(word, name); });
+}
+
 void HandleGo(char* cursor) {
   FinishGo();
   GoLimits limits;
@@ -284,6 +315,9 @@ void HandleGo(char* cursor) {
       {"depth", &limits.depth},              {"nodes", &limits.nodes},
       {"mate", &limits.mateMoves},
   };
+  Move allowed[MaxMoves];
+  int allowedCount = 0;
+  bool restricted = false;
   for (char* word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
     if (Equal(word, "infinite")) {
       limits.infinite = true;
@@ -294,8 +328,20 @@ void HandleGo(char* cursor) {
       continue;
     }
     if (Equal(word, "searchmoves")) {
-      // Every move is searched; the words up to the next keyword are the moves.
-      SendInfoString("searchmoves is not supported: every move is searched");
+      // The moves up to the next word of "go"; a word that is no legal move is reported and passed over.
+      restricted = true;
+      while (MoveWordFollows(cursor)) {
+        char* moveText = NextWord(cursor);
+        if (!positionReady) continue;  // answered below
+        Move move = ParseGameMove(moveText);
+        if (IsLegalGameMove(move)) {
+          if (allowedCount < MaxMoves) allowed[allowedCount++] = move;
+        } else {
+          char text[96];
+          std::snprintf(text, sizeof text, "searchmoves: not a legal move, passed over: %s", moveText);
+          SendInfoString(text);
+        }
+      }
       continue;
     }
     for (const NumberWord& number : numbers) {
@@ -310,6 +356,15 @@ void HandleGo(char* cursor) {
     LogLine("-M: no position set up, go answered with a null move");
     Send("bestmove 0000\n");
     return;
+  }
+  if (restricted && allowedCount == 0) {
+    SendInfoString("searchmoves names no legal move: every move is searched");
+    restricted = false;
+  }
+  if (restricted) {
+    RestrictRootMoves(allowed, allowedCount);
+  } else {
+    AllowAllRootMoves();
   }
   StartGo(limits);
 }

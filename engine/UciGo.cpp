@@ -79,8 +79,11 @@ void WriteUciThinking(const ThinkingReport& report) {
   }
   // The variation ends in a space after its last move.
   const std::string_view moves = report.variation;
-  std::snprintf(line, sizeof line, "info depth %d score %s nodes %u nps %llu time %u pv %.*s\n", report.depth,
-                scoreText, nodes, static_cast<unsigned long long>(nps), elapsed,
+  // The line's rank only when several lines are asked for: a single line reads as it always has.
+  char rankText[16] = "";
+  if (SearchSettings.principalLines > 1) std::snprintf(rankText, sizeof rankText, " multipv %d", report.lineNumber);
+  std::snprintf(line, sizeof line, "info depth %d%s score %s nodes %u nps %llu time %u pv %.*s\n", report.depth,
+                rankText, scoreText, nodes, static_cast<unsigned long long>(nps), elapsed,
                 static_cast<int>(moves.empty() ? 0 : moves.size() - 1), moves.data());
   Send(line);
 }
