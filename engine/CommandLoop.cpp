@@ -13,14 +13,11 @@
 #include "platform/Version.h"
 #include "position/Position.h"
 #include "position/Setup.h"
-#include "position/Tables.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
 
 namespace zelkor {
-
-bool positionReady = false;
 
 namespace {
 
@@ -252,7 +249,7 @@ void ChangeRootMoves(bool exclude) {
   char text[WordBufferSize];
   ReadArguments(text, sizeof text);
   StopKeepingTheGame();
-  if (!positionReady) return;
+  if (!Control.positionReady) return;
   if (std::strcmp(text, "all") == 0) {
     if (exclude) {
       ExcludeAllRootMoves();
@@ -281,9 +278,9 @@ void ReadFeatureAnswer() {
 // The move the engine expects from the side to move: the one it ponders on, or the table's move for the
 // game position when no search runs.
 void GiveHint() {
-  Move hint = ponderMove;
+  Move hint = Control.ponderMove;
   const uint32_t state = EngineState;
-  if (hint == 0 && positionReady && (state == Idle || state == Waiting)) {
+  if (hint == 0 && Control.positionReady && (state == Idle || state == Waiting)) {
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     if (entry != nullptr && IsLegalGameMove(entry->move())) hint = entry->move();
   }
@@ -297,13 +294,13 @@ void GiveHint() {
 
 void TakeBack(int count) {
   StopKeepingTheGame();
-  if (positionReady) TakeBackGameMoves(count);
+  if (Control.positionReady) TakeBackGameMoves(count);
 }
 
 // Pondering off; a running ponder search ends now, its expected move taken back as on a ponder miss, and the
 // engine waits for the opponent's move. While it thinks for its own move only the switch changes.
 void HandleEasy() {
-  ponderEnabled = false;
+  Control.ponderEnabled = false;
   if (EngineState == Pondering) StopKeepingTheGame();
 }
 
@@ -339,8 +336,8 @@ void ReplyToMove() {
 
 // The opponent's move (or any move in force mode or analysis).
 void HandleMove(Move move) {
-  if (EngineState == Pondering && move != 0 && move == ponderMove) {
-    ponderMove = 0;
+  if (EngineState == Pondering && move != 0 && move == Control.ponderMove) {
+    Control.ponderMove = 0;
     RecordGameMove(move);
     LogLine("-GOOD PONDER");
     ReplyAfterSearch();
@@ -359,7 +356,7 @@ void HandleMove(Move move) {
     StopOnGameBoard();
     state = Idle;
   }
-  if (!positionReady) {
+  if (!Control.positionReady) {
     LogLine("-M: no position set up, move ignored: ", word);
     SendNoPosition();
     return;
@@ -386,7 +383,7 @@ void HandleGo() {
     return;
   }
   StopOnGameBoard();
-  if (!positionReady) {
+  if (!Control.positionReady) {
     LogLine("-M: no position set up, go ignored");
     SendNoPosition();
     return;
@@ -396,7 +393,7 @@ void HandleGo() {
 
 // Takes note of a setup for takebacks: the game starts at `text` when it was accepted.
 void NoteSetup(const char* text) {
-  if (positionReady) {
+  if (Control.positionReady) {
     StartGameLine(text);
   } else {
     ForgetGameLine();
@@ -405,7 +402,7 @@ void NoteSetup(const char* text) {
 
 void HandleNew() {
   StopOnGameBoard();
-  positionReady = SetupPosition(StartPositionText, true);
+  Control.positionReady = SetupPosition(StartPositionText, true);
   NoteSetup(StartPositionText);
   SetDepthLimit(0);
   EngineState = Waiting;
@@ -417,14 +414,14 @@ void HandleSetboard() {
   // A line too long for the buffer is refused whole rather than set up from its beginning.
   bool whole = input.ReadRestOfLine(text, sizeof text);
   LogLine("setboard ", text);
-  positionReady = whole && SetupPosition(text, true);
+  Control.positionReady = whole && SetupPosition(text, true);
   NoteSetup(text);
-  if (!positionReady) RefusePosition();
+  if (!Control.positionReady) RefusePosition();
 }
 
 void HandleSideToMove(Colour side) {
   StopOnGameBoard();
-  if (!positionReady || SideToMove == side) {
+  if (!Control.positionReady || SideToMove == side) {
     SideToMove = side;
     GameSnapshot.GameSideToMove = side;
     return;
@@ -435,9 +432,9 @@ void HandleSideToMove(Colour side) {
   char fen[100];
   SideToMove = side;
   PositionToFen(fen);
-  positionReady = SetupBoard(fen);
+  Control.positionReady = SetupBoard(fen);
   NoteSetup(fen);
-  if (!positionReady) RefusePosition();
+  if (!Control.positionReady) RefusePosition();
 }
 
 using Conversion = bool (*)(const char*, const char*);
@@ -448,7 +445,7 @@ void HandleConversion(Conversion convert) {
   if (!input.ReadWord(first) || !input.ReadWord(second)) return;
   convert(first, second);
   // The conversion replayed its games on the working position: the game's board is gone.
-  positionReady = false;
+  Control.positionReady = false;
   ForgetGameLine();
 }
 
@@ -459,17 +456,17 @@ bool ConvertPgnFileCounted(const char* pgnName, const char* gameName) {
 
 void HandleTest() {
   StopOnGameBoard();
-  movesPerPeriod = 1;
-  incrementMs = 0;
-  fixedMoveMs = 0;
+  Control.movesPerPeriod = 1;
+  Control.incrementMs = 0;
+  Control.fixedMoveMs = 0;
   SetDepthLimit(0);
-  positionReady = SetupPosition(TestPositionText, true);
+  Control.positionReady = SetupPosition(TestPositionText, true);
   NoteSetup(TestPositionText);
   EngineState = Waiting;
-  ponderEnabled = false;
+  Control.ponderEnabled = false;
   // Practically unlimited: the search runs until it ends by itself.
-  moveBudgetMs = (4123456689u / movesPerPeriod) * 10 + incrementMs;
-  engineClockMs = NoClock;
+  Control.moveBudgetMs = (4123456689u / Control.movesPerPeriod) * 10 + Control.incrementMs;
+  Control.engineClockMs = NoClock;
 }
 
 // Runs the command the word names; false for "quit".
@@ -487,7 +484,7 @@ bool RunCommand() {
       {"force", false, StopOnGameBoard},
       {"setboard", false, HandleSetboard},
       {"easy", true, HandleEasy},
-      {"hard", true, [] { ponderEnabled = true; }},
+      {"hard", true, [] { Control.ponderEnabled = true; }},
       {"quit", false, nullptr},
       {"white", false, [] { HandleSideToMove(White); }},
       {"black", false, [] { HandleSideToMove(Black); }},
@@ -529,28 +526,8 @@ bool RunCommand() {
   return true;
 }
 
-}  // namespace
-
-bool EngineStartup() {
-  bookMovePlayed = false;
-  EngineState = Waiting;
-  PrepareConsole();
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::fflush(nullptr);
-
-  // Unbuffered, so that what has arrived can be seen while the engine thinks.
-  std::setvbuf(stdin, nullptr, _IONBF, 0);
-  bool firstWord = input.ReadWord(word);
-  if (firstWord && std::strcmp(word, "uci") == 0) {
-    UciLoop();
-    return false;
-  }
-  if (!firstWord || std::strncmp(word, "xboard", 6) != 0) {
-    Send("Engine works only with xboard protocol ver. 2\n");
-    Send(UciHintText);
-    // A person at the console may have typed a command: it is handled first.
-    wordPending = word[0] != '\0';
-  }
+// The xboard handshake: the features, the engine's start-up between "done=0" and "done=1".
+void SendFeatures() {
   Send("\n");
   Send("feature done=0\n");
   Send("feature setboard=1\n");
@@ -567,26 +544,28 @@ bool EngineStartup() {
   Send(line);
   std::snprintf(line, sizeof line, "feature option=\"%s -spin 1 1 %d\"\n", MultiPvOption, MostPrincipalLines);
   Send(line);
-
-  EngineState = Waiting;
-  LaunchWorker();
-  InitTables();
-  ClearTranspositionTable();
-  Send("feature done=1\n");
-  return true;
 }
 
-void CommandLoop() {
+}  // namespace
+
+void CommandLoop(const char* firstWord) {
   word[0] = '\0';
   wordPending = false;
-  SetMoveOverhead(DefaultMoveOverheadMs);
   pongDeferred = false;
   hintDeferred = false;
   analysing = false;
-  ponderEnabled = true;
-  EngineState = Idle;
-  if (!EngineStartup()) return;
-  inputWhileThinking = WatchInputWhileThinking;
+  if (firstWord == nullptr || std::strncmp(firstWord, "xboard", 6) != 0) {
+    Send("Engine works only with xboard protocol ver. 2\n");
+    Send(UciHintText);
+    // A person at the console may have typed a command: it is handled first.
+    if (firstWord != nullptr) std::snprintf(word, sizeof word, "%s", firstWord);
+    wordPending = word[0] != '\0';
+  }
+  SendFeatures();
+  EngineState = Waiting;
+  StartEngineCore();
+  Send("feature done=1\n");
+  Control.inputWhileThinking = WatchInputWhileThinking;
   SearchControl.thinkingWriter = WriteXboardThinking;
   // The end of the input ends the engine as "quit" does.
   while (std::exchange(wordPending, false) || input.ReadWord(word)) {
@@ -606,11 +585,11 @@ void CommandLoop() {
     SendDeferredAnswers();
     // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
     // After "exclude all" there is nothing to analyse until a move is let back in.
-    if (analysing && positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) StartAnalysis();
+    if (analysing && Control.positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) StartAnalysis();
   }
-  inputWhileThinking = nullptr;
+  Control.inputWhileThinking = nullptr;
   SendDeferredAnswers();
-  EndWorker();
+  EndEngineCore();
   SearchControl.thinkingWriter = nullptr;
 }
 

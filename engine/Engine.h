@@ -11,39 +11,56 @@ namespace zelkor {
 
 struct ThinkingReport;
 
-// ---- Time control. Written by the main thread; every value in milliseconds unless said otherwise. ----
-extern std::atomic<uint32_t> movesPerPeriod;    // from "level"; never 0
-extern std::atomic<uint32_t> incrementMs;       // from "level"
-extern std::atomic<uint32_t> moveBudgetMs;      // from "time"; raised for the first move out of the book
-extern std::atomic<uint32_t> searchStartTicks;  // process clock when the running search started; 0 when none
-
-// Fixed time per move from "st", in milliseconds; 0 when the clock and "level" decide. The interface may
-// still send "time" with it.
-extern std::atomic<uint32_t> fixedMoveMs;
-// Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
-extern std::atomic<uint32_t> depthLimit;
+// Moves per period when the interface names none ("level 0", UCI's clocks without "movestogo").
+inline constexpr uint32_t DefaultMovesPerPeriod = 40;
 
 // Milliseconds a move takes to reach the interface's clock (pipes, the interface, a network): taken from
 // every time the engine gives itself. Set by the option "Move Overhead" in both protocols.
 inline constexpr uint32_t DefaultMoveOverheadMs = 30;
 inline constexpr uint32_t MostMoveOverheadMs = 5000;
-extern std::atomic<uint32_t> moveOverheadMs;
 inline constexpr const char* MoveOverheadOption = "Move Overhead";
-// Sets it from an option value, clamped to 0..MostMoveOverheadMs.
-void SetMoveOverhead(int64_t milliseconds);
 
 // The engine's own clock as of the last "time", or NoClock before the first one (and after "test").
 inline constexpr uint64_t NoClock = UINT64_MAX;
-extern std::atomic<uint64_t> engineClockMs;
 
-// ---- Pondering and the book. ----
-extern std::atomic<bool> ponderEnabled;
-extern std::atomic<Move> ponderMove;  // the expected reply, made on the board while pondering; 0 when none
-extern bool bookMovePlayed;           // main thread only
+enum class InputVerdict { None, KeepThinking, MoveNow };
 
-// False before the first setup and after a setup that failed: no move is played and nothing is searched
-// until a setup succeeds. Main thread only.
-extern bool positionReady;
+// ---- Engine control: what the front ends and the replies share about the game and its searches. ----
+// Written by the main thread unless said otherwise; every time in milliseconds unless said otherwise.
+struct EngineControlRecord {
+  // xboard's time control.
+  std::atomic<uint32_t> movesPerPeriod{DefaultMovesPerPeriod};  // from "level"; never 0
+  std::atomic<uint32_t> incrementMs{0};                         // from "level"
+  std::atomic<uint32_t> moveBudgetMs{0};  // from "time"; raised for the first move out of the book
+  // Fixed time per move from "st"; 0 when the clock and "level" decide. The interface may still send "time"
+  // with it.
+  std::atomic<uint32_t> fixedMoveMs{0};
+  // Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
+  std::atomic<uint32_t> depthLimit{0};
+  std::atomic<uint64_t> engineClockMs{NoClock};
+  // Both protocols.
+  std::atomic<uint32_t> moveOverheadMs{DefaultMoveOverheadMs};
+  std::atomic<uint32_t> searchStartTicks{0};  // process clock when the running search started; 0 when none
+  // Pondering and the book.
+  std::atomic<bool> ponderEnabled{true};
+  std::atomic<Move> ponderMove{0};  // the expected reply, made on the board while pondering; 0 when none
+  bool bookMovePlayed = false;      // main thread only
+  // False before the first setup and after a setup that failed: no move is played and nothing is searched
+  // until a setup succeeds. Main thread only.
+  bool positionReady = false;
+  // Set by the protocol loop in use: looks whether input has arrived while the engine thinks for its own
+  // move, reads what it needs of it and says whether the engine should move at once (None: nothing came).
+  // Null: the input waits until the move has been sent.
+  InputVerdict (*inputWhileThinking)() = nullptr;
+};
+extern EngineControlRecord Control;
+
+// Every value of the record as at the engine's start (a new session; tests between their cases). The worker
+// must be idle.
+void ResetEngineControl();
+
+// Sets the move overhead from an option value, clamped to 0..MostMoveOverheadMs.
+void SetMoveOverhead(int64_t milliseconds);
 
 // ---- Time arithmetic. ----
 // The budget for a clock of `centiseconds`: increment plus the period's share, in unsigned 32-bit.
@@ -118,12 +135,6 @@ void EngineThread();
 void Send(const char* text);
 
 // ---- Input while the engine thinks for its own move. ----
-enum class InputVerdict { None, KeepThinking, MoveNow };
-// Set by the protocol loop in use: looks whether input has arrived while the engine thinks for its own
-// move, reads what it needs of it and says whether the engine should move at once (None: nothing came).
-// Null: the input waits until the move has been sent.
-extern InputVerdict (*inputWhileThinking)();
-
 // Waits for the running search to end by itself, for at most `milliseconds`, watching the input; true when
 // the interface asked for the move at once.
 bool AwaitSearch(uint32_t milliseconds);
@@ -201,10 +212,15 @@ void SetTableMemory(int64_t megabytes);
 // The megabytes that give the table `buckets` per half (UCI's "Hash" option reports its range so).
 int64_t TableMemoryMb(uint32_t buckets);
 
-// ---- The command loops. ----
-// The xboard handshake; false when the first word chose UCI instead and that session has already run.
-bool EngineStartup();
-void CommandLoop();
+// ---- The engine's session and its two front ends. ----
+// The session on standard input and output: the engine's start-up values, then the first word read picks
+// the protocol ("uci"; anything else is xboard's) and its loop runs until "quit" or the input's end.
+void RunEngine();
+// What both protocols start and end with: the worker and the tables (the table empty).
+void StartEngineCore();
+void EndEngineCore();
+// The xboard session after its first word (null: the input ended before one): the handshake, then commands.
+void CommandLoop(const char* firstWord);
 // The UCI session, after its first word "uci": the handshake, then commands until "quit" or the input's end.
 void UciLoop();
 

@@ -72,7 +72,7 @@ void StartEngine(int depth) {
   SearchControl.maxDepth = limit < 127 ? limit : 127;
   stopRequested = false;
   thinkingSilenced = false;
-  searchStartTicks = ProcessTicks();
+  Control.searchStartTicks = ProcessTicks();
   startEvent.Set();
   startedEvent.Wait();
   LogLine("-M: exited StartEngine");
@@ -80,7 +80,7 @@ void StartEngine(int depth) {
 
 void StopEngine() {
   LogLine("-M: entered StopEngine");
-  searchStartTicks = 0;
+  Control.searchStartTicks = 0;
   stopRequested = true;
   stoppedEvent.Wait();
   // Only now: a pondering search that is being stopped must not take itself for the engine's own search
@@ -92,14 +92,14 @@ void StopEngine() {
 void StopEngineConditional(const ReplyAllowance& allowance) {
   LogLine("-M: entered StopEngineConditional");
   EngineState = Idle;
-  uint32_t budget = moveBudgetMs;
+  uint32_t budget = Control.moveBudgetMs;
   if (SearchControl.aspirationState < 0 && budget > 6000) {
     LogLine("-M: FL - Extra time");
     uint64_t extra = std::min<uint64_t>(uint64_t{budget} * 2, allowance.RemainingMs());
     stoppedEvent.WaitFor(static_cast<uint32_t>(extra));
   }
   stopRequested = true;
-  searchStartTicks = 0;
+  Control.searchStartTicks = 0;
   LogLine("-----WAIT INF C:");
   stoppedEvent.Wait();
   LogLine("-M: exited StopEngineConditional");

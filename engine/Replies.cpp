@@ -15,10 +15,6 @@
 
 namespace zelkor {
 
-std::atomic<bool> ponderEnabled{true};
-std::atomic<Move> ponderMove{0};
-bool bookMovePlayed = false;
-InputVerdict (*inputWhileThinking)() = nullptr;
 
 namespace {
 
@@ -52,13 +48,13 @@ void StartPondering(Move played) {
   }
   // The table entry may belong to another position with the same key bits: its move is checked like the
   // interface's moves before it goes on the board.
-  if (!ponderEnabled || !IsLegalGameMove(expected)) {
+  if (!Control.ponderEnabled || !IsLegalGameMove(expected)) {
     LogLine("- NO ponder move");
     return;
   }
   SavePositionSnapshot(*PonderFrame);
   EngineState = Pondering;
-  ponderMove = expected;
+  Control.ponderMove = expected;
   MakeMove(expected, *PonderFrame);
   SearchControl.everyIteration = false;
   StartEngine(SearchDepth());
@@ -137,14 +133,14 @@ void LogGameKey(const char* prefix) {
 
 bool AwaitSearch(uint32_t milliseconds) {
   const uint32_t start = ProcessTicks();
-  bool watching = inputWhileThinking != nullptr;
+  bool watching = Control.inputWhileThinking != nullptr;
   for (;;) {
     const uint32_t elapsed = ProcessTicks() - start;
     if (elapsed >= milliseconds) return false;
     const uint32_t left = milliseconds - elapsed;
     if (WaitForEngineIdle(watching ? std::min(left, InputLookMs) : left)) return false;
     if (!watching) continue;
-    switch (inputWhileThinking()) {
+    switch (Control.inputWhileThinking()) {
       case InputVerdict::MoveNow: return true;
       case InputVerdict::KeepThinking: watching = false; break;  // the rest waits until the move is sent
       case InputVerdict::None: break;
@@ -173,10 +169,10 @@ void SetTableMemory(int64_t megabytes) {
 }
 
 void TakeBackPonderMove() {
-  Move made = ponderMove;
+  Move made = Control.ponderMove;
   if (made == 0) return;
   UnmakeMove(made, *PonderFrame);
-  ponderMove = 0;
+  Control.ponderMove = 0;
   SearchControl.currentFrame = RootFrame;
 }
 
@@ -189,12 +185,12 @@ Move BookMove() {
 }
 
 void LeaveBook() {
-  if (!bookMovePlayed) return;
+  if (!Control.bookMovePlayed) return;
   // The first search out of the book gets more time: the position is new to the engine.
-  bookMovePlayed = false;
-  uint64_t budget = moveBudgetMs;
-  uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
-  moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
+  Control.bookMovePlayed = false;
+  uint64_t budget = Control.moveBudgetMs;
+  uint64_t raised = std::min(3 * budget, Control.movesPerPeriod * budget / 10);
+  Control.moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
 }
 
 bool ReplyFromBook() {
@@ -206,7 +202,7 @@ bool ReplyFromBook() {
     end[0] = '\n';
     end[1] = '\0';
     Send(line);
-    bookMovePlayed = true;
+    Control.bookMovePlayed = true;
     EngineState = Waiting;
     return true;
   }
@@ -228,10 +224,10 @@ void ReplyAfterSearch() {
   EngineState = Thinking;
   LogLine("M-WAIT ", ProcessTicks());
 
-  uint32_t wait = moveBudgetMs;
+  uint32_t wait = Control.moveBudgetMs;
   if (ponderHit) {
     // The time spent pondering counts towards the budget.
-    uint32_t pondered = ProcessTicks() - searchStartTicks;
+    uint32_t pondered = ProcessTicks() - Control.searchStartTicks;
     wait = pondered < wait ? wait - pondered : 0;
   }
   wait = SearchWaitMs(wait, allowance);

@@ -18,7 +18,6 @@
 #include "platform/Version.h"
 #include "position/Position.h"
 #include "position/Setup.h"
-#include "position/Tables.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
@@ -264,18 +263,18 @@ void HandlePosition(char* cursor) {
   LogLine("-M: position ", base, " moves: ", std::strlen(moves), " characters");
 
   std::size_t played = 0;
-  bool continues = positionReady && !newGamePending && std::strcmp(base, lastBase) == 0 &&
+  bool continues = Control.positionReady && !newGamePending && std::strcmp(base, lastBase) == 0 &&
                    ContinuesWith(moves, lastMoves, played);
   if (continues) {
-    positionReady = PlayMoves(moves + played);
+    Control.positionReady = PlayMoves(moves + played);
   } else if (base[0] == '\0' || !SetUpBase(base, reversibleCount)) {
     SendInfoString("bad position: the FEN cannot be read or is not a legal position");
     LogLine("-M: tellusererror Illegal position");
-    positionReady = false;
+    Control.positionReady = false;
   } else {
-    positionReady = PlayMoves(moves);
+    Control.positionReady = PlayMoves(moves);
   }
-  if (positionReady) {
+  if (Control.positionReady) {
     std::strcpy(lastBase, base);
     std::strcpy(lastMoves, moves);
   } else {
@@ -332,7 +331,7 @@ void HandleGo(char* cursor) {
       restricted = true;
       while (MoveWordFollows(cursor)) {
         char* moveText = NextWord(cursor);
-        if (!positionReady) continue;  // answered below
+        if (!Control.positionReady) continue;  // answered below
         Move move = ParseGameMove(moveText);
         if (IsLegalGameMove(move)) {
           if (allowedCount < MaxMoves) allowed[allowedCount++] = move;
@@ -351,7 +350,7 @@ void HandleGo(char* cursor) {
       break;
     }
   }
-  if (!positionReady) {
+  if (!Control.positionReady) {
     SendInfoString("no position to search: send a legal position first");
     LogLine("-M: no position set up, go answered with a null move");
     Send("bestmove 0000\n");
@@ -425,7 +424,7 @@ void RefuseLongLine(char* cursor) {
   FinishGo();
   SendInfoString("position line too long (over 65535 characters): refused, no position in force");
   LogLine("-M: tellusererror Illegal position");
-  positionReady = false;
+  Control.positionReady = false;
   lastMoves[0] = '\0';
 }
 
@@ -435,15 +434,11 @@ void UciLoop() {
   // Every session starts with the defaults and a new game.
   uciOwnBook = true;
   uciPonder = true;
-  SetMoveOverhead(DefaultMoveOverheadMs);
   newGamePending = true;
   lastBase[0] = '\0';
   lastMoves[0] = '\0';
-  positionReady = false;
   EngineState = Idle;
-  LaunchWorker();
-  InitTables();
-  ClearTranspositionTable();
+  StartEngineCore();
   StartUciReplies();
   LogLine("::cmd:: uci");
   // The rest of the line that held "uci".
@@ -463,7 +458,7 @@ void UciLoop() {
     if (!RunLine(line)) break;
   }
   EndUciReplies();
-  EndWorker();
+  EndEngineCore();
 }
 
 }  // namespace zelkor

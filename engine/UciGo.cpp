@@ -34,7 +34,7 @@ constexpr int DeepestLimit = 127;
 struct GoOrder {
   bool hold = false;    // infinite or ponder: no "bestmove" before "stop" or "ponderhit"
   bool ponder = false;  // a ponder search: "ponderhit" turns it into the engine's own
-  bool timed = false;   // moveBudgetMs limits the search
+  bool timed = false;   // Control.moveBudgetMs limits the search
   bool exact = false;   // "movetime": no extra time for a search that is failing low
   Move bookMove = 0;    // answered from the book: no search runs
   bool noMove = false;  // the side to move has no legal move: no search runs
@@ -92,16 +92,16 @@ void WriteUciThinking(const ThinkingReport& report) {
 // only the opponent's clock, leaves no time: the search answers as soon as it can.
 void SetBudget(const GoLimits& limits) {
   const Colour us = SideToMove;
-  engineClockMs = NoClock;
+  Control.engineClockMs = NoClock;
   if (IsGiven(limits.clockMs[White]) || IsGiven(limits.clockMs[Black])) {
-    movesPerPeriod = IsGiven(limits.movesToGo) && limits.movesToGo > 0 ? Clamped(limits.movesToGo)
+    Control.movesPerPeriod = IsGiven(limits.movesToGo) && limits.movesToGo > 0 ? Clamped(limits.movesToGo)
                                                                         : SuddenDeathMoves;
-    incrementMs = IsGiven(limits.incrementMs[us]) ? Clamped(limits.incrementMs[us]) : 0;
+    Control.incrementMs = IsGiven(limits.incrementMs[us]) ? Clamped(limits.incrementMs[us]) : 0;
     SetEngineClock(IsGiven(limits.clockMs[us]) ? limits.clockMs[us] / 10 : 0);
     order.timed = true;
   }
   if (IsGiven(limits.moveTimeMs)) {
-    moveBudgetMs = Clamped(limits.moveTimeMs);
+    Control.moveBudgetMs = Clamped(limits.moveTimeMs);
     order.timed = true;
     order.exact = true;
   }
@@ -200,7 +200,7 @@ void EndSearch() {
   uint32_t clockStart = order.ponder ? ponderHitTicks.load() : order.startTicks;
   const ReplyAllowance allowance = AllowanceFrom(clockStart);
   uint32_t spent = now - order.startTicks;
-  uint32_t budget = moveBudgetMs;
+  uint32_t budget = Control.moveBudgetMs;
   uint32_t wait = SearchWaitMs(spent < budget ? budget - spent : 0, allowance);
   LogLine("-M: budget ", wait, " ms for this move");
   WaitForEngineIdle(wait);
@@ -283,7 +283,7 @@ void StartGo(const GoLimits& limits) {
   // Analysis wants a search, not the book.
   if (uciOwnBook && !limits.infinite && !order.noMove) order.bookMove = BookMove();
   if (order.bookMove != 0) {
-    bookMovePlayed = true;
+    Control.bookMovePlayed = true;
   } else if (order.timed && !order.exact) {
     LeaveBook();
   }

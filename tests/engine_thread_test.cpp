@@ -53,9 +53,8 @@ class EngineWorker : public ::testing::Test {
     if (!workerEnded_) EndWorker();
     ReopenLog("Zelkor.log");
     if (!HasFailure()) std::remove(logName_.c_str());
-    moveBudgetMs = 0;
+    ResetEngineControl();
     SearchControl.aspirationState = 0;
-    ponderMove = 0;
   }
   std::vector<std::string> Log() const { return ReadLines(logName_); }
 
@@ -109,14 +108,14 @@ TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
   ReplyAllowance allowance{ProcessTicks(), UINT32_MAX};
   for (uint32_t budget : {10000u, 6000u}) {
     ReopenLog(logName_);
-    moveBudgetMs = budget;
+    Control.moveBudgetMs = budget;
     SearchControl.aspirationState = -1;
     StopEngineConditional(allowance);
     EXPECT_EQ(Contains(Log(), "-M: FL - Extra time"), budget > 6000) << budget;
     EXPECT_TRUE(Contains(Log(), "-M: exited StopEngineConditional"));
   }
   ReopenLog(logName_);
-  moveBudgetMs = 10000;
+  Control.moveBudgetMs = 10000;
   SearchControl.aspirationState = 0;
   StopEngineConditional(allowance);
   EXPECT_FALSE(Contains(Log(), "-M: FL - Extra time"));
@@ -133,7 +132,7 @@ TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
     ReopenLog(logName_);
     EngineState = Thinking;
     StartEngine(128);
-    moveBudgetMs = 100000;
+    Control.moveBudgetMs = 100000;
     SearchControl.aspirationState = -1;  // as if the running search were failing low
     uint32_t start = ProcessTicks();
     StopEngineConditional(ReplyAllowance{start, 300});
@@ -212,17 +211,16 @@ TEST(EngineGameMoves, FirstSearchOutOfTheBookGetsMoreTime) {
     uint32_t moves, budget, raised;
   };
   for (Case c : {Case{40, 7470, 22410}, Case{20, 7470, 14940}}) {
-    movesPerPeriod = c.moves;
-    moveBudgetMs = c.budget;
-    bookMovePlayed = true;
+    Control.movesPerPeriod = c.moves;
+    Control.moveBudgetMs = c.budget;
+    Control.bookMovePlayed = true;
     EXPECT_FALSE(ReplyFromBook());
-    EXPECT_EQ(moveBudgetMs.load(), c.raised);
-    EXPECT_FALSE(bookMovePlayed);
+    EXPECT_EQ(Control.moveBudgetMs.load(), c.raised);
+    EXPECT_FALSE(Control.bookMovePlayed);
     EXPECT_FALSE(ReplyFromBook());  // only the first search out of the book
-    EXPECT_EQ(moveBudgetMs.load(), c.raised);
+    EXPECT_EQ(Control.moveBudgetMs.load(), c.raised);
   }
-  movesPerPeriod = 40;
-  moveBudgetMs = 0;
+  ResetEngineControl();
 }
 
 TEST(EngineGameMoves, WinsAreClaimedOnlyWhenTheBoardShowsMate) {

@@ -1,0 +1,23 @@
+#include "engine/Engine.h"
+
+namespace zelkor {
+
+EngineControlRecord Control;
+
+void ResetEngineControl() {
+  Control.movesPerPeriod = DefaultMovesPerPeriod;
+  Control.incrementMs = 0;
+  Control.moveBudgetMs = 0;
+  Control.fixedMoveMs = 0;
+  Control.depthLimit = 0;
+  Control.engineClockMs = NoClock;
+  Control.moveOverheadMs = DefaultMoveOverheadMs;
+  Control.searchStartTicks = 0;
+  Control.ponderEnabled = true;
+  Control.ponderMove = 0;
+  Control.bookMovePlayed = false;
+  Control.positionReady = false;
+  Control.inputWhileThinking = nullptr;
+}
+
+}  // namespace zelkor
