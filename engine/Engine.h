@@ -84,7 +84,7 @@ void SetMoveTimeFromText(const char* text);
 // "sd": no iteration deeper than `depth` (at least 1, at most the search's deepest); 0 or less clears it.
 void SetDepthLimit(int64_t depth);
 
-// The depth to start the engine's searches with: the "sd" limit, or the search's own (128).
+// The depth to start the engine's searches with: the "sd" limit, or NoDepthLimit.
 int SearchDepth();
 
 // The budget for a fixed time per move: the time less the same kind of margin as on the clock.

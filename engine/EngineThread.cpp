@@ -62,14 +62,14 @@ void LaunchWorker() {
 void EndWorker() {
   StopEngine();
   EngineState = Quitting;
-  StartEngine(128);
+  StartEngine(NoDepthLimit);
   worker.join();
 }
 
 void StartEngine(int depth) {
   LogLine("-M: entered StartEngine");
   uint32_t limit = static_cast<uint8_t>(depth);
-  SearchControl.maxDepth = limit < 127 ? limit : 127;
+  SearchControl.maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
   stopRequested = false;
   thinkingSilenced = false;
   Control.searchStartTicks = ProcessTicks();

@@ -151,7 +151,7 @@ bool AwaitSearch(uint32_t milliseconds) {
 void StartAnalysis() {
   EngineState = Analysing;
   SearchControl.everyIteration = true;
-  StartEngine(128);
+  StartEngine(NoDepthLimit);
 }
 
 int64_t TableMemoryMb(uint32_t buckets) {

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "platform/Clock.h"
+#include "search/Search.h"
 
 namespace zelkor {
 
@@ -16,9 +17,6 @@ constexpr uint64_t SafetyShare = 20;  // 5 %
 constexpr uint64_t SafetyFixedMs = 50;
 constexpr uint64_t LeastSpendableMs = 10;
 
-// The search's own depth limit when the interface sets none (StartEngine keeps it below 128).
-constexpr int UnlimitedDepth = 128;
-constexpr int DeepestLimit = 127;
 
 // What may be spent of `available` milliseconds: all but the safety margin.
 uint64_t AfterReserve(uint64_t available) {
@@ -101,12 +99,12 @@ void SetMoveTimeFromText(const char* text) {
 }
 
 void SetDepthLimit(int64_t depth) {
-  Control.depthLimit = depth <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(depth, DeepestLimit));
+  Control.depthLimit = depth <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(depth, DeepestIteration));
 }
 
 int SearchDepth() {
   uint32_t limit = Control.depthLimit;
-  return limit == 0 ? UnlimitedDepth : static_cast<int>(limit);
+  return limit == 0 ? NoDepthLimit : static_cast<int>(limit);
 }
 
 uint32_t FixedMoveBudget() { return static_cast<uint32_t>(AfterReserve(Control.fixedMoveMs)); }

@@ -16,6 +16,7 @@
 #include "notation/Notation.h"
 #include "platform/Log.h"
 #include "platform/Version.h"
+#include "position/MakeMove.h"
 #include "position/Position.h"
 #include "position/Setup.h"
 #include "search/Search.h"
@@ -33,9 +34,6 @@ namespace {
 constexpr std::size_t LineSize = 1 << 16;
 // The FEN fields of "position fen".
 constexpr std::size_t FenSize = 128;
-// Plies since the last capture or pawn move, as a FEN may give them; anything beyond the fifty-move limit
-// stays beyond it.
-constexpr int64_t ReversibleCountCap = 1000;
 InputReader uciInput(stdin);
 char line[LineSize];
 
@@ -222,7 +220,7 @@ bool SetUpBase(const char* base, int64_t reversibleCount) {
     }
   }
   newGamePending = false;
-  int64_t count = std::clamp<int64_t>(reversibleCount, 0, ReversibleCountCap);
+  int64_t count = std::clamp<int64_t>(reversibleCount, 0, int64_t{ReversibleCountCap});
   HistoryTop->ReversibleCount = static_cast<uint16_t>(count);
   return true;
 }

@@ -26,8 +26,6 @@ namespace {
 
 // Moves per period when "go" gives clocks without "movestogo" (sudden death), as xboard's "level 0".
 constexpr uint32_t SuddenDeathMoves = 40;
-constexpr int NoDepthLimit = 128;
-constexpr int DeepestLimit = 127;
 
 // What the reply thread needs to know of the running "go"; written by the main thread before it hands
 // the search over.
@@ -110,7 +108,7 @@ void SetBudget(const GoLimits& limits) {
 // The deepest iteration the limits allow: "depth", and a mate in N moves within 2N plies; at least one.
 int DepthFromLimits(const GoLimits& limits) {
   int64_t depth = NoDepthLimit;
-  if (IsGiven(limits.depth)) depth = std::clamp<int64_t>(limits.depth, 1, DeepestLimit);
+  if (IsGiven(limits.depth)) depth = std::clamp<int64_t>(limits.depth, 1, DeepestIteration);
   if (IsGiven(limits.mateMoves)) depth = std::min(depth, std::max<int64_t>(2 * limits.mateMoves, 1));
   return static_cast<int>(depth);
 }

@@ -78,8 +78,8 @@ TEST_F(EngineWorker, StartedSearchesStopAndLeaveALegalMove) {
   // Many quick hand-overs, so that the sanitizer sees every path of the protocol.
   for (int round = 0; round < 20; ++round) {
     EngineState = Thinking;
-    StartEngine(128);
-    EXPECT_EQ(SearchControl.maxDepth.load(), 127u);
+    StartEngine(NoDepthLimit);
+    EXPECT_EQ(SearchControl.maxDepth.load(), static_cast<uint32_t>(DeepestIteration));
     if (round % 2 == 1) WaitForEngineIdle(static_cast<uint32_t>(round));
     StopEngine();
     EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
