@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "position/Types.h"
+#include "search/Search.h"
 
 namespace zelkor {
 
-struct ThinkingReport;
 
 // Moves per period when the interface names none ("level 0", UCI's clocks without "movestogo").
 inline constexpr uint32_t DefaultMovesPerPeriod = 40;
@@ -64,7 +64,7 @@ void SetMoveOverhead(int64_t milliseconds);
 
 // ---- Time arithmetic. ----
 // The budget for a clock of `centiseconds`: increment plus the period's share, in unsigned 32-bit.
-uint32_t BudgetFromClock(uint32_t centiseconds);
+uint32_t BudgetFromClock(uint32_t centiseconds, uint32_t movesPerPeriod, uint32_t incrementMs);
 
 // "time N": the budget and the engine's clock; a negative clock counts as an empty one.
 void SetEngineClock(int64_t centiseconds);
@@ -94,6 +94,9 @@ uint32_t FixedMoveBudget();
 // less a safety margin (never below a few milliseconds), and no more than a fixed time per move allows;
 // UINT32_MAX while neither is known.
 uint32_t SpendableMs();
+// The same for a clock and a fixed time per move given as values (NoClock, 0: not known).
+uint32_t SpendableFrom(uint64_t clockMs, uint32_t fixedMs);
+
 
 // The time one reply may still take: counted from the moment the engine was asked to move.
 struct ReplyAllowance {
@@ -102,8 +105,9 @@ struct ReplyAllowance {
   uint32_t RemainingMs() const;
 };
 
-// The allowance of a reply asked for at `startTicks`: what may be spent, less the move overhead.
-ReplyAllowance AllowanceFrom(uint32_t startTicks);
+// The allowance of a reply asked for at `startTicks` that may spend `spendableMs` (UINT32_MAX: no limit
+// known), less the move overhead.
+ReplyAllowance AllowanceFrom(uint32_t startTicks, uint32_t spendableMs);
 
 // How long to let the search run: the part of the budget still open, less the move overhead, and no more
 // than the reply may still take.
@@ -117,11 +121,37 @@ void EndWorker();
 
 void StartEngine(int depth);
 void StopEngine();
-// Lets a search that is failing low run on for extra time, within what the reply may still take, then
-// stops it.
-void StopEngineConditional(const ReplyAllowance& allowance);
+// Lets a search of `budgetMs` that is failing low run on for extra time, within what the reply may still
+// take, then stops it.
+void StopEngineConditional(const ReplyAllowance& allowance, uint32_t budgetMs);
 // Waits for the worker to become idle for at most the given time; true when it did.
 bool WaitForEngineIdle(uint32_t milliseconds);
+
+// ---- One search for a move, as either front end asks for it (main thread, or UCI's reply thread). ----
+// What the search is asked for: its limits and how its time is reckoned. The lines it reports (MultiPV),
+// the root moves it may play and its threads are the search's settings, set between searches.
+struct SearchRequest {
+  uint32_t mode = Thinking;     // Thinking, Pondering or Analysing
+  int depth = NoDepthLimit;     // the deepest iteration
+  uint32_t nodes = UINT32_MAX;  // the search stops once it has made this many moves
+  bool everyIteration = false;  // every iteration reported, from depth 1 (analysis, UCI)
+  bool timed = false;           // the budget ends the search; otherwise it ends by itself or is stopped
+  bool exact = false;           // a fixed time: no extra time for a search that is failing low
+  uint32_t budgetMs = 0;
+  uint32_t spendableMs = UINT32_MAX;  // the most the reply may take; UINT32_MAX while no clock says
+};
+
+// Starts the search on the game position (the worker idle).
+void StartSearch(const SearchRequest& request);
+
+// Lets the running search take its time, then stops it: an untimed search until it ends by itself, a timed
+// one for its budget less `spentMs`, within what a reply asked for at `clockStart` may take, watching the
+// input. True when the interface asked for the move at once.
+bool SeeSearchThrough(const SearchRequest& request, uint32_t clockStart, uint32_t spentMs);
+
+// With the position after `played` on the board: the reply the engine expects (the second move of the
+// search's line, else the table's move), checked like the interface's moves; 0 when there is none.
+Move ExpectedReply(Move played);
 
 // The xboard loop's thinking line: as the search writes it, unless the search has been silenced.
 void WriteXboardThinking(const ThinkingReport& report);
@@ -158,8 +188,9 @@ bool PlayGameMove(Move move);
 const char* LineAfterMove(int score);
 // The book's move for the game position (checked like the interface's moves, and one the root may play), or 0.
 Move BookMove();
-// After book moves, the first search out of the book gets a larger budget; nothing otherwise.
-void LeaveBook();
+// After book moves, the first search out of the book gets a larger budget than `budgetMs`: the position is
+// new to the engine. Otherwise the budget as it is.
+uint32_t BudgetOutOfBook(uint32_t budgetMs, uint32_t movesPerPeriod);
 bool ReplyFromBook();
 void ReplyAfterSearch();
 

@@ -89,10 +89,9 @@ void StopEngine() {
   LogLine("-M: exited StopEngine");
 }
 
-void StopEngineConditional(const ReplyAllowance& allowance) {
+void StopEngineConditional(const ReplyAllowance& allowance, uint32_t budget) {
   LogLine("-M: entered StopEngineConditional");
   EngineState = Idle;
-  uint32_t budget = Control.moveBudgetMs;
   if (SearchControl.aspirationState < 0 && budget > 6000) {
     LogLine("-M: FL - Extra time");
     uint64_t extra = std::min<uint64_t>(uint64_t{budget} * 2, allowance.RemainingMs());

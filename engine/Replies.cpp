@@ -40,15 +40,8 @@ const char* RootResultLine(Move result, Colour side) {
 
 // Makes the engine's expected reply and starts searching the position after it.
 void StartPondering(Move played) {
-  // The second move of the search's line; without one, the table's move for the position.
-  Move expected = LineReply(played);
-  if (expected == 0) {
-    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-    expected = entry != nullptr ? entry->move() : Move{0};
-  }
-  // The table entry may belong to another position with the same key bits: its move is checked like the
-  // interface's moves before it goes on the board.
-  if (!Control.ponderEnabled || !IsLegalGameMove(expected)) {
+  const Move expected = ExpectedReply(played);
+  if (!Control.ponderEnabled || expected == 0) {
     LogLine("- NO ponder move");
     return;
   }
@@ -56,8 +49,10 @@ void StartPondering(Move played) {
   EngineState = Pondering;
   Control.ponderMove = expected;
   MakeMove(expected, *PonderFrame);
-  SearchControl.everyIteration = false;
-  StartEngine(SearchDepth());
+  SearchRequest request;
+  request.mode = Pondering;
+  request.depth = SearchDepth();
+  StartSearch(request);
   char text[MoveTextSize];
   MoveToText(text, expected);
   LogLine("-ponder move: ", text);
@@ -149,9 +144,10 @@ bool AwaitSearch(uint32_t milliseconds) {
 }
 
 void StartAnalysis() {
-  EngineState = Analysing;
-  SearchControl.everyIteration = true;
-  StartEngine(NoDepthLimit);
+  SearchRequest request;
+  request.mode = Analysing;
+  request.everyIteration = true;
+  StartSearch(request);
 }
 
 int64_t TableMemoryMb(uint32_t buckets) {
@@ -184,13 +180,12 @@ Move BookMove() {
              : Move{0};
 }
 
-void LeaveBook() {
-  if (!Control.bookMovePlayed) return;
-  // The first search out of the book gets more time: the position is new to the engine.
+uint32_t BudgetOutOfBook(uint32_t budgetMs, uint32_t movesPerPeriod) {
+  if (!Control.bookMovePlayed) return budgetMs;
   Control.bookMovePlayed = false;
-  uint64_t budget = Control.moveBudgetMs;
-  uint64_t raised = std::min(3 * budget, Control.movesPerPeriod * budget / 10);
-  Control.moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
+  const uint64_t budget = budgetMs;
+  const uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
+  return static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
 }
 
 bool ReplyFromBook() {
@@ -206,38 +201,29 @@ bool ReplyFromBook() {
     EngineState = Waiting;
     return true;
   }
-  LeaveBook();
+  Control.moveBudgetMs = BudgetOutOfBook(Control.moveBudgetMs, Control.movesPerPeriod);
   return false;
 }
 
 void ReplyAfterSearch() {
   // The engine's own clock runs from here, also after a ponder hit.
-  const ReplyAllowance allowance = AllowanceFrom(ProcessTicks());
+  const uint32_t clockStart = ProcessTicks();
+  SearchRequest request;
+  request.depth = SearchDepth();
+  request.timed = true;
+  request.budgetMs = Control.moveBudgetMs;
+  request.spendableMs = SpendableMs();
   bool ponderHit = EngineState == Pondering;
   if (!ponderHit) {
     // The engine has to move: exclusions that leave it nothing are dropped.
     if (EveryRootMoveExcluded()) AllowAllRootMoves();
-    EngineState = Thinking;
-    SearchControl.everyIteration = false;
-    StartEngine(SearchDepth());
+    StartSearch(request);
   }
   EngineState = Thinking;
   LogLine("M-WAIT ", ProcessTicks());
-
-  uint32_t wait = Control.moveBudgetMs;
-  if (ponderHit) {
-    // The time spent pondering counts towards the budget.
-    uint32_t pondered = ProcessTicks() - Control.searchStartTicks;
-    wait = pondered < wait ? wait - pondered : 0;
-  }
-  wait = SearchWaitMs(wait, allowance);
-  LogLine("-M: budget ", wait, " ms for this move");
-  if (AwaitSearch(wait)) {
-    LogLine("-M: move now");
-    StopEngine();
-  } else {
-    StopEngineConditional(allowance);
-  }
+  // The time spent pondering counts towards the budget.
+  const uint32_t pondered = ponderHit ? ProcessTicks() - Control.searchStartTicks : 0;
+  SeeSearchThrough(request, clockStart, pondered);
   if (ponderHit) ShowKeptThinking();
 
   MoveEntry result = RootResult();

@@ -58,15 +58,16 @@ bool ReadSeconds(const char*& text, uint64_t& milliseconds) {
 
 }  // namespace
 
-uint32_t BudgetFromClock(uint32_t centiseconds) {
+uint32_t BudgetFromClock(uint32_t centiseconds, uint32_t movesPerPeriod, uint32_t incrementMs) {
   // The last second of a clock above two seconds is not shared out.
   uint32_t usable = centiseconds < 200 ? centiseconds : centiseconds - 100;
-  return Control.incrementMs + (usable / Control.movesPerPeriod) * 10;
+  return incrementMs + (usable / movesPerPeriod) * 10;
 }
 
 void SetEngineClock(int64_t centiseconds) {
   uint32_t clock = centiseconds < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(centiseconds, UINT32_MAX));
-  Control.moveBudgetMs = Control.fixedMoveMs != 0 ? FixedMoveBudget() : BudgetFromClock(clock);
+  Control.moveBudgetMs = Control.fixedMoveMs != 0 ? FixedMoveBudget()
+                                                  : BudgetFromClock(clock, Control.movesPerPeriod, Control.incrementMs);
   Control.engineClockMs = uint64_t{clock} * 10;
 }
 
@@ -109,10 +110,11 @@ int SearchDepth() {
 
 uint32_t FixedMoveBudget() { return static_cast<uint32_t>(AfterReserve(Control.fixedMoveMs)); }
 
-uint32_t SpendableMs() {
-  uint64_t clock = Control.engineClockMs;
-  uint64_t spendable = clock == NoClock ? UINT32_MAX : AfterReserve(clock);
-  if (Control.fixedMoveMs != 0) spendable = std::min<uint64_t>(spendable, FixedMoveBudget());
+uint32_t SpendableMs() { return SpendableFrom(Control.engineClockMs, Control.fixedMoveMs); }
+
+uint32_t SpendableFrom(uint64_t clockMs, uint32_t fixedMs) {
+  uint64_t spendable = clockMs == NoClock ? UINT32_MAX : AfterReserve(clockMs);
+  if (fixedMs != 0) spendable = std::min<uint64_t>(spendable, AfterReserve(fixedMs));
   if (spendable == UINT32_MAX) return UINT32_MAX;
   return static_cast<uint32_t>(std::min<uint64_t>(spendable, UINT32_MAX - 1));
 }
@@ -121,8 +123,7 @@ void SetMoveOverhead(int64_t milliseconds) {
   Control.moveOverheadMs = static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, MostMoveOverheadMs));
 }
 
-ReplyAllowance AllowanceFrom(uint32_t startTicks) {
-  const uint32_t spendable = SpendableMs();
+ReplyAllowance AllowanceFrom(uint32_t startTicks, uint32_t spendable) {
   return {startTicks, spendable == UINT32_MAX ? spendable : LessOverhead(spendable)};
 }
 

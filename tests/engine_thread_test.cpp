@@ -108,16 +108,14 @@ TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
   ReplyAllowance allowance{ProcessTicks(), UINT32_MAX};
   for (uint32_t budget : {10000u, 6000u}) {
     ReopenLog(logName_);
-    Control.moveBudgetMs = budget;
     SearchControl.aspirationState = -1;
-    StopEngineConditional(allowance);
+    StopEngineConditional(allowance, budget);
     EXPECT_EQ(Contains(Log(), "-M: FL - Extra time"), budget > 6000) << budget;
     EXPECT_TRUE(Contains(Log(), "-M: exited StopEngineConditional"));
   }
   ReopenLog(logName_);
-  Control.moveBudgetMs = 10000;
   SearchControl.aspirationState = 0;
-  StopEngineConditional(allowance);
+  StopEngineConditional(allowance, 10000);
   EXPECT_FALSE(Contains(Log(), "-M: FL - Extra time"));
 }
 
@@ -132,10 +130,9 @@ TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
     ReopenLog(logName_);
     EngineState = Thinking;
     StartEngine(128);
-    Control.moveBudgetMs = 100000;
     SearchControl.aspirationState = -1;  // as if the running search were failing low
     uint32_t start = ProcessTicks();
-    StopEngineConditional(ReplyAllowance{start, 300});
+    StopEngineConditional(ReplyAllowance{start, 300}, 100000);
     EXPECT_LT(ProcessTicks() - start, HangMs);
     extraTimeGiven = Contains(Log(), "-M: FL - Extra time");
   }
