@@ -565,8 +565,7 @@ void CommandLoop(const char* firstWord) {
   EngineState = Waiting;
   StartEngineCore();
   Send("feature done=1\n");
-  Control.inputWhileThinking = WatchInputWhileThinking;
-  SearchControl.thinkingWriter = WriteXboardThinking;
+  AttachFrontEnd({WriteXboardThinking, WatchInputWhileThinking});
   // The end of the input ends the engine as "quit" does.
   while (std::exchange(wordPending, false) || input.ReadWord(word)) {
     LogLine("::cmd:: ", word);
@@ -587,10 +586,9 @@ void CommandLoop(const char* firstWord) {
     // After "exclude all" there is nothing to analyse until a move is let back in.
     if (analysing && Control.positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) StartAnalysis();
   }
-  Control.inputWhileThinking = nullptr;
   SendDeferredAnswers();
   EndEngineCore();
-  SearchControl.thinkingWriter = nullptr;
+  DetachFrontEnd();
 }
 
 }  // namespace zelkor

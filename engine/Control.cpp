@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "search/Search.h"
 
 namespace zelkor {
 
@@ -17,7 +18,14 @@ void ResetEngineControl() {
   Control.ponderMove = 0;
   Control.bookMovePlayed = false;
   Control.positionReady = false;
-  Control.inputWhileThinking = nullptr;
+  Control.frontEnd = FrontEnd{};
 }
+
+void AttachFrontEnd(const FrontEnd& frontEnd) {
+  Control.frontEnd = frontEnd;
+  SearchControl.thinkingWriter = frontEnd.writeThinking;
+}
+
+void DetachFrontEnd() { AttachFrontEnd(FrontEnd{}); }
 
 }  // namespace zelkor

@@ -25,6 +25,14 @@ inline constexpr uint64_t NoClock = UINT64_MAX;
 
 enum class InputVerdict { None, KeepThinking, MoveNow };
 
+// What a front end hands the core besides its text, which goes out through Send: how it writes a line of
+// the search, and how it looks at input while the engine thinks for its own move (it reads what it needs
+// and says whether the engine should move at once; null: the input waits until the move has been sent).
+struct FrontEnd {
+  ThinkingWriter writeThinking = nullptr;
+  InputVerdict (*inputWhileThinking)() = nullptr;
+};
+
 // ---- Engine control: what the front ends and the replies share about the game and its searches. ----
 // Written by the main thread unless said otherwise; every time in milliseconds unless said otherwise.
 struct EngineControlRecord {
@@ -48,16 +56,18 @@ struct EngineControlRecord {
   // False before the first setup and after a setup that failed: no move is played and nothing is searched
   // until a setup succeeds. Main thread only.
   bool positionReady = false;
-  // Set by the protocol loop in use: looks whether input has arrived while the engine thinks for its own
-  // move, reads what it needs of it and says whether the engine should move at once (None: nothing came).
-  // Null: the input waits until the move has been sent.
-  InputVerdict (*inputWhileThinking)() = nullptr;
+  // The protocol loop in use.
+  FrontEnd frontEnd;
 };
 extern EngineControlRecord Control;
 
 // Every value of the record as at the engine's start (a new session; tests between their cases). The worker
 // must be idle.
 void ResetEngineControl();
+
+// The front end that the searches report to, from its start to its end (the worker idle).
+void AttachFrontEnd(const FrontEnd& frontEnd);
+void DetachFrontEnd();
 
 // Sets the move overhead from an option value, clamped to 0..MostMoveOverheadMs.
 void SetMoveOverhead(int64_t milliseconds);

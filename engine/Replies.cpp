@@ -128,14 +128,15 @@ void LogGameKey(const char* prefix) {
 
 bool AwaitSearch(uint32_t milliseconds) {
   const uint32_t start = ProcessTicks();
-  bool watching = Control.inputWhileThinking != nullptr;
+  const auto inputWhileThinking = Control.frontEnd.inputWhileThinking;
+  bool watching = inputWhileThinking != nullptr;
   for (;;) {
     const uint32_t elapsed = ProcessTicks() - start;
     if (elapsed >= milliseconds) return false;
     const uint32_t left = milliseconds - elapsed;
     if (WaitForEngineIdle(watching ? std::min(left, InputLookMs) : left)) return false;
     if (!watching) continue;
-    switch (Control.inputWhileThinking()) {
+    switch (inputWhileThinking()) {
       case InputVerdict::MoveNow: return true;
       case InputVerdict::KeepThinking: watching = false; break;  // the rest waits until the move is sent
       case InputVerdict::None: break;

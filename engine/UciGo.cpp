@@ -227,7 +227,7 @@ void SendInfoString(const char* text) {
 }
 
 void StartUciReplies() {
-  SearchControl.thinkingWriter = WriteUciThinking;
+  AttachFrontEnd({WriteUciThinking, nullptr});
   repliesEnding = false;
   goRunning = false;
   idleEvent.Set();
@@ -240,7 +240,7 @@ void EndUciReplies() {
   goEvent.Set();
   replyThread.join();
   // The searches are the xboard loop's again (a test program may run both).
-  SearchControl.thinkingWriter = nullptr;
+  DetachFrontEnd();
   SearchControl.everyIteration = false;
   SearchControl.nodeLimit = UINT32_MAX;
 }
