@@ -18,6 +18,9 @@ void ResetEngineControl() {
   Control.ponderMove = 0;
   Control.bookMovePlayed = false;
   Control.positionReady = false;
+  Control.principalLines = 1;
+  Control.searchThreads = 1;
+  Control.excluded.count = 0;
   Control.frontEnd = FrontEnd{};
 }
 

@@ -56,6 +56,11 @@ struct EngineControlRecord {
   // False before the first setup and after a setup that failed: no move is played and nothing is searched
   // until a setup succeeds. Main thread only.
   bool positionReady = false;
+  // The interface's choices for the next searches, which StartSearch hands to the search: the lines each
+  // iteration reports (MultiPV), the search threads, the root moves left out.
+  int principalLines = 1;
+  int searchThreads = 1;
+  RootExclusions excluded;
   // The protocol loop in use.
   FrontEnd frontEnd;
 };
@@ -139,7 +144,7 @@ bool WaitForEngineIdle(uint32_t milliseconds);
 
 // ---- One search for a move, as either front end asks for it (main thread, or UCI's reply thread). ----
 // What the search is asked for: its limits and how its time is reckoned. The lines it reports (MultiPV),
-// the root moves it may play and its threads are the search's settings, set between searches.
+// the root moves it may play and its threads are the interface's choices in the control record.
 struct SearchRequest {
   uint32_t mode = Thinking;     // Thinking, Pondering or Analysing
   int depth = NoDepthLimit;     // the deepest iteration
@@ -151,7 +156,7 @@ struct SearchRequest {
   uint32_t spendableMs = UINT32_MAX;  // the most the reply may take; UINT32_MAX while no clock says
 };
 
-// Starts the search on the game position (the worker idle).
+// Starts the search on the game position (the worker idle), with the interface's choices.
 void StartSearch(const SearchRequest& request);
 
 // Lets the running search take its time, then stops it: an untimed search until it ends by itself, a timed
@@ -227,7 +232,7 @@ bool TakeBackGameMoves(int count);
 // Starts it on the game position (the worker idle).
 void StartAnalysis();
 
-// ---- What the next search may play and report, beyond its limits (the worker idle). ----
+// ---- What the next search may play and report, beyond its limits (main thread). ----
 // Every legal root move is searched again (a new position, xboard's "include all").
 void AllowAllRootMoves();
 // Leaves a legal move of the game position out of the root moves, or lets it back in; false, changing

@@ -8,6 +8,9 @@
 namespace zelkor {
 
 void StartSearch(const SearchRequest& request) {
+  SearchSettings.principalLines = Control.principalLines;
+  if (SearchSettings.threads != Control.searchThreads) SetSearchThreads(Control.searchThreads);
+  SearchSettings.excluded = Control.excluded;
   EngineState = request.mode;
   SearchControl.everyIteration = request.everyIteration;
   SearchControl.nodeLimit = request.nodes;

@@ -1,5 +1,5 @@
 // The choices a front end passes on to the next search beyond its limits: the root moves it may play, the
-// number of lines it reports and the number of threads that search. Main thread, only while no search runs.
+// number of lines it reports and the number of threads that search. Main thread; StartSearch hands them on.
 #include <algorithm>
 
 #include "engine/Engine.h"
@@ -25,21 +25,18 @@ Move* LegalGameMoves(Move (&legal)[MaxMoves]) {
 
 }  // namespace
 
-void AllowAllRootMoves() {
-  // Written only when there is something to clear: a ponder hit records its move while the search runs.
-  if (SearchSettings.excluded.count != 0) SearchSettings.excluded.count = 0;
-}
+void AllowAllRootMoves() { Control.excluded.count = 0; }
 
 bool ExcludeRootMove(Move move) {
   if (!IsLegalGameMove(move)) return false;
-  RootExclusions& excluded = SearchSettings.excluded;
+  RootExclusions& excluded = Control.excluded;
   if (!excluded.Contains(move)) excluded.moves[excluded.count++] = move;
   return true;
 }
 
 bool IncludeRootMove(Move move) {
   if (!IsLegalGameMove(move)) return false;
-  RootExclusions& excluded = SearchSettings.excluded;
+  RootExclusions& excluded = Control.excluded;
   Move* end = std::remove(excluded.moves, excluded.moves + excluded.count, move);
   excluded.count = static_cast<int>(end - excluded.moves);
   return true;
@@ -48,7 +45,7 @@ bool IncludeRootMove(Move move) {
 void ExcludeAllRootMoves() {
   Move legal[MaxMoves];
   Move* end = LegalGameMoves(legal);
-  RootExclusions& excluded = SearchSettings.excluded;
+  RootExclusions& excluded = Control.excluded;
   excluded.count = static_cast<int>(end - legal);
   std::copy(legal, end, excluded.moves);
 }
@@ -56,7 +53,7 @@ void ExcludeAllRootMoves() {
 void RestrictRootMoves(const Move* allowed, int count) {
   Move legal[MaxMoves];
   Move* end = LegalGameMoves(legal);
-  RootExclusions& excluded = SearchSettings.excluded;
+  RootExclusions& excluded = Control.excluded;
   excluded.count = 0;
   for (const Move* move = legal; move != end; ++move) {
     if (std::find(allowed, allowed + count, *move) == allowed + count) excluded.moves[excluded.count++] = *move;
@@ -64,23 +61,23 @@ void RestrictRootMoves(const Move* allowed, int count) {
 }
 
 bool EveryRootMoveExcluded() {
-  if (SearchSettings.excluded.count == 0) return false;
+  if (Control.excluded.count == 0) return false;
   Move legal[MaxMoves];
   Move* end = LegalGameMoves(legal);
-  return std::all_of(legal, end, [](Move move) { return SearchSettings.excluded.Contains(move); });
+  return std::all_of(legal, end, [](Move move) { return Control.excluded.Contains(move); });
 }
 
-bool IsRootMoveAllowed(Move move) { return !SearchSettings.excluded.Contains(move); }
+bool IsRootMoveAllowed(Move move) { return !Control.excluded.Contains(move); }
 
 bool SetPrincipalLines(int64_t lines) {
   if (lines < 1 || lines > MostPrincipalLines) return false;
-  SearchSettings.principalLines = static_cast<int>(lines);
+  Control.principalLines = static_cast<int>(lines);
   return true;
 }
 
 bool SetThreadCount(int64_t threads) {
   if (threads < 1 || threads > MostSearchThreads()) return false;
-  SetSearchThreads(static_cast<int>(threads));
+  Control.searchThreads = static_cast<int>(threads);
   return true;
 }
 
