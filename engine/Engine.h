@@ -10,7 +10,6 @@
 
 namespace zelkor {
 
-
 // Moves per period when the interface names none ("level 0", UCI's clocks without "movestogo").
 inline constexpr uint32_t DefaultMovesPerPeriod = 40;
 
@@ -112,7 +111,6 @@ uint32_t SpendableMs();
 // The same for a clock and a fixed time per move given as values (NoClock, 0: not known).
 uint32_t SpendableFrom(uint64_t clockMs, uint32_t fixedMs);
 
-
 // The time one reply may still take: counted from the moment the engine was asked to move.
 struct ReplyAllowance {
   uint32_t startTicks;
@@ -201,7 +199,8 @@ bool PlayGameMove(Move move);
 // The result line that the engine's own move, just played on the game board with `score`, calls for (the
 // opponent is to move), or null.
 const char* LineAfterMove(int score);
-// The book's move for the game position (checked like the interface's moves, and one the root may play), or 0.
+// The book's move for the game position (checked like the interface's moves, and one the root may play),
+// or 0.
 Move BookMove();
 // After book moves, the first search out of the book gets a larger budget than `budgetMs`: the position is
 // new to the engine. Otherwise the budget as it is.

@@ -15,7 +15,6 @@
 
 namespace zelkor {
 
-
 namespace {
 
 // While the engine thinks, the input is looked at this often.
