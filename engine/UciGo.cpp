@@ -113,14 +113,17 @@ int DepthFromLimits(const GoLimits& limits) {
   return static_cast<int>(depth);
 }
 
-// Any legal move, the table's first: the answer when the game is drawn by rule but the interface asks on.
+// A legal move among those "searchmoves" allows.
+bool Playable(Move move) { return IsLegalGameMove(move) && IsRootMoveAllowed(move); }
+
+// Any such move, the table's first: the answer when the game is drawn by rule but the interface asks on.
 Move FallbackMove() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry != nullptr && IsLegalGameMove(entry->move())) return entry->move();
+  if (entry != nullptr && Playable(entry->move())) return entry->move();
   MoveEntry moves[MaxMoves];
   MoveEntry* end = GenerateAllMoves[SideToMove](moves);
   const MoveEntry* legal =
-      std::find_if(moves, end, [](const MoveEntry& candidate) { return IsLegalGameMove(candidate.Move); });
+      std::find_if(moves, end, [](const MoveEntry& candidate) { return Playable(candidate.Move); });
   return legal != end ? legal->Move : Move{0};
 }
 
@@ -146,7 +149,7 @@ const char* DrawText(Move code) {
 void SendBestMove() {
   MoveEntry result = order.bookMove != 0 ? MoveEntry{0, order.bookMove} : RootResult();
   Move move = result.Move;
-  if (!IsLegalGameMove(move)) {
+  if (!Playable(move)) {
     if (const char* text = DrawText(move)) SendInfoString(text);
     move = FallbackMove();
   }
