@@ -191,7 +191,7 @@ void AnswerPing() {
 void SendBadValue(const char* command) {
   char line[2 * WordBufferSize + 32];
   std::snprintf(line, sizeof line, "Error (bad value): %s\n", command);
-  LogLine("-M: ", line);
+  LogLine("-M: bad value: ", command);
   Send(line);
 }
 
@@ -211,12 +211,12 @@ void ReadOption() {
     LogLine("-M: option not understood");
     return;
   }
-  if (overhead && end != value) {
-    SetMoveOverhead(number);
-    return;
-  }
   if (overhead) {
-    LogLine("-M: option not understood");
+    if (end == value) {
+      LogLine("-M: option not understood");
+    } else {
+      SetMoveOverhead(number);
+    }
     return;
   }
   StopKeepingTheGame();
@@ -526,7 +526,7 @@ bool RunCommand() {
   return true;
 }
 
-// The xboard handshake: the features, the engine's start-up between "done=0" and "done=1".
+// The xboard handshake up to "feature done=1", which follows once the engine has started.
 void SendFeatures() {
   Send("\n");
   Send("feature done=0\n");
@@ -584,7 +584,9 @@ void CommandLoop(const char* firstWord) {
     SendDeferredAnswers();
     // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
     // After "exclude all" there is nothing to analyse until a move is let back in.
-    if (analysing && Control.positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) StartAnalysis();
+    if (analysing && Control.positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) {
+      StartAnalysis();
+    }
   }
   SendDeferredAnswers();
   EndEngineCore();
