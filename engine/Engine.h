@@ -261,7 +261,8 @@ int64_t TableMemoryMb(uint32_t buckets);
 // The session on standard input and output: the engine's start-up values, then the first word read picks
 // the protocol ("uci"; anything else is xboard's) and its loop runs until "quit" or the input's end.
 void RunEngine();
-// What both protocols start and end with: the worker and the tables (the table empty).
+// What both protocols start and end with: the worker and the tables (the table empty); the search's helper
+// threads end with it.
 void StartEngineCore();
 void EndEngineCore();
 // The xboard session after its first word (null: the input ended before one): the handshake, then commands.

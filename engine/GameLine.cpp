@@ -69,7 +69,6 @@ bool TakeBackGameMoves(int count) {
   if (std::strcmp(setupText, StartPositionText) == 0) LoadBook(BookPath().c_str());
   movesPlayed -= count;
   AllowAllRootMoves();
-  SearchControl.currentFrame = RootFrame;
   for (int i = 0; i < movesPlayed; ++i) {
     MakeHistoryRoom();
     UndoRecord undo;

@@ -44,10 +44,10 @@ void StartPondering(Move played) {
     LogLine("- NO ponder move");
     return;
   }
-  SavePositionSnapshot(*PonderFrame);
+  SavePositionSnapshot(*PonderFrame());
   EngineState = Pondering;
   Control.ponderMove = expected;
-  MakeMove(expected, *PonderFrame);
+  MakeMove(expected, *PonderFrame());
   SearchRequest request;
   request.mode = Pondering;
   request.depth = SearchDepth();
@@ -167,9 +167,8 @@ void SetTableMemory(int64_t megabytes) {
 void TakeBackPonderMove() {
   Move made = Control.ponderMove;
   if (made == 0) return;
-  UnmakeMove(made, *PonderFrame);
+  UnmakeMove(made, *PonderFrame());
   Control.ponderMove = 0;
-  SearchControl.currentFrame = RootFrame;
 }
 
 Move BookMove() {
@@ -226,7 +225,7 @@ void ReplyAfterSearch() {
   SeeSearchThrough(request, clockStart, pondered);
   if (ponderHit) ShowKeptThinking();
 
-  MoveEntry result = RootResult();
+  MoveEntry result = SearchResult();
   const char* line = RootResultLine(result.Move, SideToMove);
   if (line == nullptr && IsLegalGameMove(result.Move)) {
     PlayGameMove(result.Move);

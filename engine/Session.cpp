@@ -5,6 +5,7 @@
 #include "engine/Input.h"
 #include "platform/Console.h"
 #include "position/Tables.h"
+#include "search/Search.h"
 #include "search/TransTable.h"
 
 namespace zelkor {
@@ -15,7 +16,11 @@ void StartEngineCore() {
   ClearTranspositionTable();
 }
 
-void EndEngineCore() { EndWorker(); }
+void EndEngineCore() {
+  EndWorker();
+  // The search's helper threads end with the session, as they would for one thread.
+  SetSearchThreads(1);
+}
 
 void RunEngine() {
   ResetEngineControl();
