@@ -13,14 +13,11 @@
 #include "platform/Version.h"
 #include "position/Position.h"
 #include "position/Setup.h"
-#include "position/Tables.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
 
 namespace zelkor {
-
-bool positionReady = false;
 
 namespace {
 
@@ -36,8 +33,13 @@ constexpr std::size_t SetboardTextLimit = 254;
 
 // What the engine tells the interface it understands, between "done=0" and "done=1": pings, its name,
 // no interrupt signals (it reads its input while thinking), analysis, no "white"/"black", the memory for
-// its table, no node-rate time control.
-constexpr const char* Features[] = {"ping=1", "sigint=0", "analyze=1", "colors=0", "memory=1", "nps=0"};
+// its table, no node-rate time control, the number of search threads ("cores"), root moves left out
+// ("exclude"/"include").
+constexpr const char* Features[] = {"ping=1",   "sigint=0", "analyze=1", "colors=0",
+                                    "memory=1", "nps=0",    "smp=1",     "exclude=1"};
+
+// The option for the number of lines each iteration reports.
+constexpr const char* MultiPvOption = "MultiPV";
 
 // Switches the worker reads as they change: handled at once, also while the engine thinks.
 constexpr const char* Switches[] = {"post", "nopost", "easy", "hard"};
@@ -185,7 +187,15 @@ void AnswerPing() {
   Send(line);
 }
 
-// "option NAME=VALUE": the engine's one option, "Move Overhead" in milliseconds.
+// A value out of range or unreadable: the interface is told, and the setting stays as it was.
+void SendBadValue(const char* command) {
+  char line[2 * WordBufferSize + 32];
+  std::snprintf(line, sizeof line, "Error (bad value): %s\n", command);
+  LogLine("-M: bad value: ", command);
+  Send(line);
+}
+
+// "option NAME=VALUE": "Move Overhead" in milliseconds, and "MultiPV", the lines each iteration reports.
 void ReadOption() {
   char text[WordBufferSize];
   ReadArguments(text, sizeof text);
@@ -194,12 +204,68 @@ void ReadOption() {
   if (value == nullptr) return;
   *value++ = '\0';
   char* end = nullptr;
-  const long long milliseconds = std::strtoll(value, &end, 10);
-  if (std::strcmp(text, MoveOverheadOption) != 0 || end == value) {
+  const long long number = std::strtoll(value, &end, 10);
+  const bool overhead = std::strcmp(text, MoveOverheadOption) == 0;
+  const bool lines = std::strcmp(text, MultiPvOption) == 0;
+  if (!overhead && !lines) {
     LogLine("-M: option not understood");
     return;
   }
-  SetMoveOverhead(milliseconds);
+  if (overhead) {
+    if (end == value) {
+      LogLine("-M: option not understood");
+    } else {
+      SetMoveOverhead(number);
+    }
+    return;
+  }
+  StopKeepingTheGame();
+  if (end == value || *end != '\0' || !SetPrincipalLines(number)) {
+    char command[WordBufferSize + 16];
+    std::snprintf(command, sizeof command, "option %s=%s", text, value);
+    SendBadValue(command);
+  }
+}
+
+// "cores N": the number of search threads, changed between searches as the table's memory is.
+void ReadCores() {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  char* end = nullptr;
+  const long long threads = std::strtoll(text, &end, 10);
+  StopKeepingTheGame();
+  if (end == text || *end != '\0' || !SetThreadCount(threads)) {
+    char command[WordBufferSize + 8];
+    std::snprintf(command, sizeof command, "cores %s", text);
+    SendBadValue(command);
+    return;
+  }
+  LogLine("-M: cores ", threads);
+}
+
+// "exclude MOVE|all", "include MOVE|all": the root moves of the game position's next searches. The
+// running search (an analysis) ends; the loop starts it again with the new moves.
+void ChangeRootMoves(bool exclude) {
+  char text[WordBufferSize];
+  ReadArguments(text, sizeof text);
+  StopKeepingTheGame();
+  if (!Control.positionReady) return;
+  if (std::strcmp(text, "all") == 0) {
+    if (exclude) {
+      ExcludeAllRootMoves();
+    } else {
+      AllowAllRootMoves();
+    }
+    return;
+  }
+  const Move move = ParseGameMove(text);
+  if (exclude ? ExcludeRootMove(move) : IncludeRootMove(move)) return;
+  char command[WordBufferSize + 16];
+  std::snprintf(command, sizeof command, "%s %s", exclude ? "exclude" : "include", text);
+  LogLine("-M: not a legal move: ", command);
+  char line[WordBufferSize + 48];
+  std::snprintf(line, sizeof line, "Error (not a legal move): %s\n", command);
+  Send(line);
 }
 
 // The interface's answers to the feature lines: nothing to do, but the named feature is no command.
@@ -212,9 +278,9 @@ void ReadFeatureAnswer() {
 // The move the engine expects from the side to move: the one it ponders on, or the table's move for the
 // game position when no search runs.
 void GiveHint() {
-  Move hint = ponderMove;
+  Move hint = Control.ponderMove;
   const uint32_t state = EngineState;
-  if (hint == 0 && positionReady && (state == Idle || state == Waiting)) {
+  if (hint == 0 && Control.positionReady && (state == Idle || state == Waiting)) {
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     if (entry != nullptr && IsLegalGameMove(entry->move())) hint = entry->move();
   }
@@ -228,13 +294,13 @@ void GiveHint() {
 
 void TakeBack(int count) {
   StopKeepingTheGame();
-  if (positionReady) TakeBackGameMoves(count);
+  if (Control.positionReady) TakeBackGameMoves(count);
 }
 
 // Pondering off; a running ponder search ends now, its expected move taken back as on a ponder miss, and the
 // engine waits for the opponent's move. While it thinks for its own move only the switch changes.
 void HandleEasy() {
-  ponderEnabled = false;
+  Control.ponderEnabled = false;
   if (EngineState == Pondering) StopKeepingTheGame();
 }
 
@@ -270,8 +336,8 @@ void ReplyToMove() {
 
 // The opponent's move (or any move in force mode or analysis).
 void HandleMove(Move move) {
-  if (EngineState == Pondering && move != 0 && move == ponderMove) {
-    ponderMove = 0;
+  if (EngineState == Pondering && move != 0 && move == Control.ponderMove) {
+    Control.ponderMove = 0;
     RecordGameMove(move);
     LogLine("-GOOD PONDER");
     ReplyAfterSearch();
@@ -290,7 +356,7 @@ void HandleMove(Move move) {
     StopOnGameBoard();
     state = Idle;
   }
-  if (!positionReady) {
+  if (!Control.positionReady) {
     LogLine("-M: no position set up, move ignored: ", word);
     SendNoPosition();
     return;
@@ -317,7 +383,7 @@ void HandleGo() {
     return;
   }
   StopOnGameBoard();
-  if (!positionReady) {
+  if (!Control.positionReady) {
     LogLine("-M: no position set up, go ignored");
     SendNoPosition();
     return;
@@ -327,7 +393,7 @@ void HandleGo() {
 
 // Takes note of a setup for takebacks: the game starts at `text` when it was accepted.
 void NoteSetup(const char* text) {
-  if (positionReady) {
+  if (Control.positionReady) {
     StartGameLine(text);
   } else {
     ForgetGameLine();
@@ -336,7 +402,7 @@ void NoteSetup(const char* text) {
 
 void HandleNew() {
   StopOnGameBoard();
-  positionReady = SetupPosition(StartPositionText, true);
+  Control.positionReady = SetupPosition(StartPositionText, true);
   NoteSetup(StartPositionText);
   SetDepthLimit(0);
   EngineState = Waiting;
@@ -348,14 +414,14 @@ void HandleSetboard() {
   // A line too long for the buffer is refused whole rather than set up from its beginning.
   bool whole = input.ReadRestOfLine(text, sizeof text);
   LogLine("setboard ", text);
-  positionReady = whole && SetupPosition(text, true);
+  Control.positionReady = whole && SetupPosition(text, true);
   NoteSetup(text);
-  if (!positionReady) RefusePosition();
+  if (!Control.positionReady) RefusePosition();
 }
 
 void HandleSideToMove(Colour side) {
   StopOnGameBoard();
-  if (!positionReady || SideToMove == side) {
+  if (!Control.positionReady || SideToMove == side) {
     SideToMove = side;
     GameSnapshot.GameSideToMove = side;
     return;
@@ -366,9 +432,9 @@ void HandleSideToMove(Colour side) {
   char fen[100];
   SideToMove = side;
   PositionToFen(fen);
-  positionReady = SetupBoard(fen);
+  Control.positionReady = SetupBoard(fen);
   NoteSetup(fen);
-  if (!positionReady) RefusePosition();
+  if (!Control.positionReady) RefusePosition();
 }
 
 using Conversion = bool (*)(const char*, const char*);
@@ -379,7 +445,7 @@ void HandleConversion(Conversion convert) {
   if (!input.ReadWord(first) || !input.ReadWord(second)) return;
   convert(first, second);
   // The conversion replayed its games on the working position: the game's board is gone.
-  positionReady = false;
+  Control.positionReady = false;
   ForgetGameLine();
 }
 
@@ -390,17 +456,17 @@ bool ConvertPgnFileCounted(const char* pgnName, const char* gameName) {
 
 void HandleTest() {
   StopOnGameBoard();
-  movesPerPeriod = 1;
-  incrementMs = 0;
-  fixedMoveMs = 0;
+  Control.movesPerPeriod = 1;
+  Control.incrementMs = 0;
+  Control.fixedMoveMs = 0;
   SetDepthLimit(0);
-  positionReady = SetupPosition(TestPositionText, true);
+  Control.positionReady = SetupPosition(TestPositionText, true);
   NoteSetup(TestPositionText);
   EngineState = Waiting;
-  ponderEnabled = false;
+  Control.ponderEnabled = false;
   // Practically unlimited: the search runs until it ends by itself.
-  moveBudgetMs = (4123456689u / movesPerPeriod) * 10 + incrementMs;
-  engineClockMs = NoClock;
+  Control.moveBudgetMs = (4123456689u / Control.movesPerPeriod) * 10 + Control.incrementMs;
+  Control.engineClockMs = NoClock;
 }
 
 // Runs the command the word names; false for "quit".
@@ -418,7 +484,7 @@ bool RunCommand() {
       {"force", false, StopOnGameBoard},
       {"setboard", false, HandleSetboard},
       {"easy", true, HandleEasy},
-      {"hard", true, [] { ponderEnabled = true; }},
+      {"hard", true, [] { Control.ponderEnabled = true; }},
       {"quit", false, nullptr},
       {"white", false, [] { HandleSideToMove(White); }},
       {"black", false, [] { HandleSideToMove(Black); }},
@@ -437,6 +503,9 @@ bool RunCommand() {
       {"st", true, ReadMoveTime},
       {"sd", true, ReadDepthLimit},
       {"memory", true, ReadMemory},
+      {"cores", true, ReadCores},
+      {"exclude", true, [] { ChangeRootMoves(true); }},
+      {"include", true, [] { ChangeRootMoves(false); }},
       {"undo", true, [] { TakeBack(1); }},
       {"remove", true, [] { TakeBack(2); }},
       {"hint", true, GiveHint},
@@ -457,28 +526,8 @@ bool RunCommand() {
   return true;
 }
 
-}  // namespace
-
-bool EngineStartup() {
-  bookMovePlayed = false;
-  EngineState = Waiting;
-  PrepareConsole();
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::fflush(nullptr);
-
-  // Unbuffered, so that what has arrived can be seen while the engine thinks.
-  std::setvbuf(stdin, nullptr, _IONBF, 0);
-  bool firstWord = input.ReadWord(word);
-  if (firstWord && std::strcmp(word, "uci") == 0) {
-    UciLoop();
-    return false;
-  }
-  if (!firstWord || std::strncmp(word, "xboard", 6) != 0) {
-    Send("Engine works only with xboard protocol ver. 2\n");
-    Send(UciHintText);
-    // A person at the console may have typed a command: it is handled first.
-    wordPending = word[0] != '\0';
-  }
+// The xboard handshake up to "feature done=1", which follows once the engine has started.
+void SendFeatures() {
   Send("\n");
   Send("feature done=0\n");
   Send("feature setboard=1\n");
@@ -493,27 +542,30 @@ bool EngineStartup() {
   std::snprintf(line, sizeof line, "feature option=\"%s -spin %u 0 %u\"\n", MoveOverheadOption,
                 DefaultMoveOverheadMs, MostMoveOverheadMs);
   Send(line);
-
-  EngineState = Waiting;
-  LaunchWorker();
-  InitTables();
-  ClearTranspositionTable();
-  Send("feature done=1\n");
-  return true;
+  std::snprintf(line, sizeof line, "feature option=\"%s -spin 1 1 %d\"\n", MultiPvOption, MostPrincipalLines);
+  Send(line);
 }
 
-void CommandLoop() {
+}  // namespace
+
+void CommandLoop(const char* firstWord) {
   word[0] = '\0';
   wordPending = false;
-  SetMoveOverhead(DefaultMoveOverheadMs);
   pongDeferred = false;
   hintDeferred = false;
   analysing = false;
-  ponderEnabled = true;
-  EngineState = Idle;
-  if (!EngineStartup()) return;
-  inputWhileThinking = WatchInputWhileThinking;
-  SearchControl.thinkingWriter = WriteXboardThinking;
+  if (firstWord == nullptr || std::strncmp(firstWord, "xboard", 6) != 0) {
+    Send("Engine works only with xboard protocol ver. 2\n");
+    Send(UciHintText);
+    // A person at the console may have typed a command: it is handled first.
+    if (firstWord != nullptr) std::snprintf(word, sizeof word, "%s", firstWord);
+    wordPending = word[0] != '\0';
+  }
+  SendFeatures();
+  EngineState = Waiting;
+  StartEngineCore();
+  Send("feature done=1\n");
+  AttachFrontEnd({WriteXboardThinking, WatchInputWhileThinking});
   // The end of the input ends the engine as "quit" does.
   while (std::exchange(wordPending, false) || input.ReadWord(word)) {
     LogLine("::cmd:: ", word);
@@ -531,12 +583,14 @@ void CommandLoop() {
     }
     SendDeferredAnswers();
     // A position that changed in analysis is analysed afresh; one whose analysis ended by itself is not.
-    if (analysing && positionReady && EngineState != Analysing) StartAnalysis();
+    // After "exclude all" there is nothing to analyse until a move is let back in.
+    if (analysing && Control.positionReady && EngineState != Analysing && !EveryRootMoveExcluded()) {
+      StartAnalysis();
+    }
   }
-  inputWhileThinking = nullptr;
   SendDeferredAnswers();
-  EndWorker();
-  SearchControl.thinkingWriter = nullptr;
+  EndEngineCore();
+  DetachFrontEnd();
 }
 
 }  // namespace zelkor

@@ -6,48 +6,79 @@
 #include <cstdint>
 
 #include "position/Types.h"
+#include "search/Search.h"
 
 namespace zelkor {
 
-struct ThinkingReport;
-
-// ---- Time control. Written by the main thread; every value in milliseconds unless said otherwise. ----
-extern std::atomic<uint32_t> movesPerPeriod;    // from "level"; never 0
-extern std::atomic<uint32_t> incrementMs;       // from "level"
-extern std::atomic<uint32_t> moveBudgetMs;      // from "time"; raised for the first move out of the book
-extern std::atomic<uint32_t> searchStartTicks;  // process clock when the running search started; 0 when none
-
-// Fixed time per move from "st", in milliseconds; 0 when the clock and "level" decide. The interface may
-// still send "time" with it.
-extern std::atomic<uint32_t> fixedMoveMs;
-// Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
-extern std::atomic<uint32_t> depthLimit;
+// Moves per period when the interface names none ("level 0", UCI's clocks without "movestogo").
+inline constexpr uint32_t DefaultMovesPerPeriod = 40;
 
 // Milliseconds a move takes to reach the interface's clock (pipes, the interface, a network): taken from
 // every time the engine gives itself. Set by the option "Move Overhead" in both protocols.
 inline constexpr uint32_t DefaultMoveOverheadMs = 30;
 inline constexpr uint32_t MostMoveOverheadMs = 5000;
-extern std::atomic<uint32_t> moveOverheadMs;
 inline constexpr const char* MoveOverheadOption = "Move Overhead";
-// Sets it from an option value, clamped to 0..MostMoveOverheadMs.
-void SetMoveOverhead(int64_t milliseconds);
 
 // The engine's own clock as of the last "time", or NoClock before the first one (and after "test").
 inline constexpr uint64_t NoClock = UINT64_MAX;
-extern std::atomic<uint64_t> engineClockMs;
 
-// ---- Pondering and the book. ----
-extern std::atomic<bool> ponderEnabled;
-extern std::atomic<Move> ponderMove;  // the expected reply, made on the board while pondering; 0 when none
-extern bool bookMovePlayed;           // main thread only
+enum class InputVerdict { None, KeepThinking, MoveNow };
 
-// False before the first setup and after a setup that failed: no move is played and nothing is searched
-// until a setup succeeds. Main thread only.
-extern bool positionReady;
+// What a front end hands the core besides its text, which goes out through Send: how it writes a line of
+// the search, and how it looks at input while the engine thinks for its own move (it reads what it needs
+// and says whether the engine should move at once; null: the input waits until the move has been sent).
+struct FrontEnd {
+  ThinkingWriter writeThinking = nullptr;
+  InputVerdict (*inputWhileThinking)() = nullptr;
+};
+
+// ---- Engine control: what the front ends and the replies share about the game and its searches. ----
+// Written by the main thread unless said otherwise; every time in milliseconds unless said otherwise.
+struct EngineControlRecord {
+  // xboard's time control.
+  std::atomic<uint32_t> movesPerPeriod{DefaultMovesPerPeriod};  // from "level"; never 0
+  std::atomic<uint32_t> incrementMs{0};                         // from "level"
+  std::atomic<uint32_t> moveBudgetMs{0};  // from "time"; raised for the first move out of the book
+  // Fixed time per move from "st"; 0 when the clock and "level" decide. The interface may still send "time"
+  // with it.
+  std::atomic<uint32_t> fixedMoveMs{0};
+  // Deepest iteration the engine's searches may run ("sd"); 0 when there is no limit.
+  std::atomic<uint32_t> depthLimit{0};
+  std::atomic<uint64_t> engineClockMs{NoClock};
+  // Both protocols.
+  std::atomic<uint32_t> moveOverheadMs{DefaultMoveOverheadMs};
+  std::atomic<uint32_t> searchStartTicks{0};  // process clock when the running search started; 0 when none
+  // Pondering and the book.
+  std::atomic<bool> ponderEnabled{true};
+  std::atomic<Move> ponderMove{0};  // the expected reply, made on the board while pondering; 0 when none
+  bool bookMovePlayed = false;      // main thread only
+  // False before the first setup and after a setup that failed: no move is played and nothing is searched
+  // until a setup succeeds. Main thread only.
+  bool positionReady = false;
+  // The interface's choices for the next searches, which StartSearch hands to the search: the lines each
+  // iteration reports (MultiPV), the search threads, the root moves left out.
+  int principalLines = 1;
+  int searchThreads = 1;
+  RootExclusions excluded;
+  // The protocol loop in use.
+  FrontEnd frontEnd;
+};
+extern EngineControlRecord Control;
+
+// Every value of the record as at the engine's start (a new session; tests between their cases). The worker
+// must be idle.
+void ResetEngineControl();
+
+// The front end that the searches report to, from its start to its end (the worker idle).
+void AttachFrontEnd(const FrontEnd& frontEnd);
+void DetachFrontEnd();
+
+// Sets the move overhead from an option value, clamped to 0..MostMoveOverheadMs.
+void SetMoveOverhead(int64_t milliseconds);
 
 // ---- Time arithmetic. ----
 // The budget for a clock of `centiseconds`: increment plus the period's share, in unsigned 32-bit.
-uint32_t BudgetFromClock(uint32_t centiseconds);
+uint32_t BudgetFromClock(uint32_t centiseconds, uint32_t movesPerPeriod, uint32_t incrementMs);
 
 // "time N": the budget and the engine's clock; a negative clock counts as an empty one.
 void SetEngineClock(int64_t centiseconds);
@@ -67,7 +98,7 @@ void SetMoveTimeFromText(const char* text);
 // "sd": no iteration deeper than `depth` (at least 1, at most the search's deepest); 0 or less clears it.
 void SetDepthLimit(int64_t depth);
 
-// The depth to start the engine's searches with: the "sd" limit, or the search's own (128).
+// The depth to start the engine's searches with: the "sd" limit, or NoDepthLimit.
 int SearchDepth();
 
 // The budget for a fixed time per move: the time less the same kind of margin as on the clock.
@@ -77,6 +108,8 @@ uint32_t FixedMoveBudget();
 // less a safety margin (never below a few milliseconds), and no more than a fixed time per move allows;
 // UINT32_MAX while neither is known.
 uint32_t SpendableMs();
+// The same for a clock and a fixed time per move given as values (NoClock, 0: not known).
+uint32_t SpendableFrom(uint64_t clockMs, uint32_t fixedMs);
 
 // The time one reply may still take: counted from the moment the engine was asked to move.
 struct ReplyAllowance {
@@ -85,8 +118,9 @@ struct ReplyAllowance {
   uint32_t RemainingMs() const;
 };
 
-// The allowance of a reply asked for at `startTicks`: what may be spent, less the move overhead.
-ReplyAllowance AllowanceFrom(uint32_t startTicks);
+// The allowance of a reply asked for at `startTicks` that may spend `spendableMs` (UINT32_MAX: no limit
+// known), less the move overhead.
+ReplyAllowance AllowanceFrom(uint32_t startTicks, uint32_t spendableMs);
 
 // How long to let the search run: the part of the budget still open, less the move overhead, and no more
 // than the reply may still take.
@@ -100,11 +134,37 @@ void EndWorker();
 
 void StartEngine(int depth);
 void StopEngine();
-// Lets a search that is failing low run on for extra time, within what the reply may still take, then
-// stops it.
-void StopEngineConditional(const ReplyAllowance& allowance);
+// Lets a search of `budgetMs` that is failing low run on for extra time, within what the reply may still
+// take, then stops it.
+void StopEngineConditional(const ReplyAllowance& allowance, uint32_t budgetMs);
 // Waits for the worker to become idle for at most the given time; true when it did.
 bool WaitForEngineIdle(uint32_t milliseconds);
+
+// ---- One search for a move, as either front end asks for it (main thread, or UCI's reply thread). ----
+// What the search is asked for: its limits and how its time is reckoned. The lines it reports (MultiPV),
+// the root moves it may play and its threads are the interface's choices in the control record.
+struct SearchRequest {
+  uint32_t mode = Thinking;     // Thinking, Pondering or Analysing
+  int depth = NoDepthLimit;     // the deepest iteration
+  uint32_t nodes = UINT32_MAX;  // the search stops once it has made this many moves
+  bool everyIteration = false;  // every iteration reported, from depth 1 (analysis, UCI)
+  bool timed = false;           // the budget ends the search; otherwise it ends by itself or is stopped
+  bool exact = false;           // a fixed time: no extra time for a search that is failing low
+  uint32_t budgetMs = 0;
+  uint32_t spendableMs = UINT32_MAX;  // the most the reply may take; UINT32_MAX while no clock says
+};
+
+// Starts the search on the game position (the worker idle), with the interface's choices.
+void StartSearch(const SearchRequest& request);
+
+// Lets the running search take its time, then stops it: an untimed search until it ends by itself, a timed
+// one for its budget less `spentMs`, within what a reply asked for at `clockStart` may take, watching the
+// input. True when the interface asked for the move at once.
+bool SeeSearchThrough(const SearchRequest& request, uint32_t clockStart, uint32_t spentMs);
+
+// With the position after `played` on the board: the reply the engine expects (the second move of the
+// search's line, else the table's move), checked like the interface's moves; 0 when there is none.
+Move ExpectedReply(Move played);
 
 // The xboard loop's thinking line: as the search writes it, unless the search has been silenced.
 void WriteXboardThinking(const ThinkingReport& report);
@@ -118,12 +178,6 @@ void EngineThread();
 void Send(const char* text);
 
 // ---- Input while the engine thinks for its own move. ----
-enum class InputVerdict { None, KeepThinking, MoveNow };
-// Set by the protocol loop in use: looks whether input has arrived while the engine thinks for its own
-// move, reads what it needs of it and says whether the engine should move at once (None: nothing came).
-// Null: the input waits until the move has been sent.
-extern InputVerdict (*inputWhileThinking)();
-
 // Waits for the running search to end by itself, for at most `milliseconds`, watching the input; true when
 // the interface asked for the move at once.
 bool AwaitSearch(uint32_t milliseconds);
@@ -145,10 +199,12 @@ bool PlayGameMove(Move move);
 // The result line that the engine's own move, just played on the game board with `score`, calls for (the
 // opponent is to move), or null.
 const char* LineAfterMove(int score);
-// The book's move for the game position (checked like the interface's moves), or 0.
+// The book's move for the game position (checked like the interface's moves, and one the root may play),
+// or 0.
 Move BookMove();
-// After book moves, the first search out of the book gets a larger budget; nothing otherwise.
-void LeaveBook();
+// After book moves, the first search out of the book gets a larger budget than `budgetMs`: the position is
+// new to the engine. Otherwise the budget as it is.
+uint32_t BudgetOutOfBook(uint32_t budgetMs, uint32_t movesPerPeriod);
 bool ReplyFromBook();
 void ReplyAfterSearch();
 
@@ -175,16 +231,42 @@ bool TakeBackGameMoves(int count);
 // Starts it on the game position (the worker idle).
 void StartAnalysis();
 
+// ---- What the next search may play and report, beyond its limits (main thread). ----
+// Every legal root move is searched again (a new position, xboard's "include all").
+void AllowAllRootMoves();
+// Leaves a legal move of the game position out of the root moves, or lets it back in; false, changing
+// nothing, when it is not a legal move there.
+bool ExcludeRootMove(Move move);
+bool IncludeRootMove(Move move);
+// Leaves every legal move out (xboard's "exclude all").
+void ExcludeAllRootMoves();
+// Only the `count` moves at `allowed` are searched: every other legal move is left out (UCI's "searchmoves").
+void RestrictRootMoves(const Move* allowed, int count);
+// Whether exclusions leave the game position no legal move to search (a mate or stalemate on the board
+// is no exclusion).
+bool EveryRootMoveExcluded();
+bool IsRootMoveAllowed(Move move);
+// MultiPV (1..MostPrincipalLines) and the search threads (1..MostSearchThreads()); false, changing nothing,
+// for a value out of range.
+bool SetPrincipalLines(int64_t lines);
+bool SetThreadCount(int64_t threads);
+
 // ---- Memory for the transposition table. ----
 // Sizes the table for a total of `megabytes` for the engine's tables (the worker idle); logs the size.
 void SetTableMemory(int64_t megabytes);
 // The megabytes that give the table `buckets` per half (UCI's "Hash" option reports its range so).
 int64_t TableMemoryMb(uint32_t buckets);
 
-// ---- The command loops. ----
-// The xboard handshake; false when the first word chose UCI instead and that session has already run.
-bool EngineStartup();
-void CommandLoop();
+// ---- The engine's session and its two front ends. ----
+// The session on standard input and output: the engine's start-up values, then the first word read picks
+// the protocol ("uci"; anything else is xboard's) and its loop runs until "quit" or the input's end.
+void RunEngine();
+// What both protocols start and end with: the worker and the tables (the table empty); the search's helper
+// threads end with it.
+void StartEngineCore();
+void EndEngineCore();
+// The xboard session after its first word (null: the input ended before one): the handshake, then commands.
+void CommandLoop(const char* firstWord);
 // The UCI session, after its first word "uci": the handshake, then commands until "quit" or the input's end.
 void UciLoop();
 

@@ -62,17 +62,17 @@ void LaunchWorker() {
 void EndWorker() {
   StopEngine();
   EngineState = Quitting;
-  StartEngine(128);
+  StartEngine(NoDepthLimit);
   worker.join();
 }
 
 void StartEngine(int depth) {
   LogLine("-M: entered StartEngine");
   uint32_t limit = static_cast<uint8_t>(depth);
-  SearchControl.maxDepth = limit < 127 ? limit : 127;
+  SearchControl.maxDepth = limit < DeepestIteration ? limit : DeepestIteration;
   stopRequested = false;
   thinkingSilenced = false;
-  searchStartTicks = ProcessTicks();
+  Control.searchStartTicks = ProcessTicks();
   HandOverPosition();
   startEvent.Set();
   startedEvent.Wait();
@@ -81,7 +81,7 @@ void StartEngine(int depth) {
 
 void StopEngine() {
   LogLine("-M: entered StopEngine");
-  searchStartTicks = 0;
+  Control.searchStartTicks = 0;
   stopRequested = true;
   stoppedEvent.Wait();
   // Only now: a pondering search that is being stopped must not take itself for the engine's own search
@@ -90,17 +90,16 @@ void StopEngine() {
   LogLine("-M: exited StopEngine");
 }
 
-void StopEngineConditional(const ReplyAllowance& allowance) {
+void StopEngineConditional(const ReplyAllowance& allowance, uint32_t budget) {
   LogLine("-M: entered StopEngineConditional");
   EngineState = Idle;
-  uint32_t budget = moveBudgetMs;
   if (SearchControl.aspirationState < 0 && budget > 6000) {
     LogLine("-M: FL - Extra time");
     uint64_t extra = std::min<uint64_t>(uint64_t{budget} * 2, allowance.RemainingMs());
     stoppedEvent.WaitFor(static_cast<uint32_t>(extra));
   }
   stopRequested = true;
-  searchStartTicks = 0;
+  Control.searchStartTicks = 0;
   LogLine("-----WAIT INF C:");
   stoppedEvent.Wait();
   LogLine("-M: exited StopEngineConditional");

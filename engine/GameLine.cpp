@@ -27,18 +27,22 @@ bool lineKept = false;  // false: no setup recorded, or the game outgrew the rec
 
 }  // namespace
 
+// Every change of the game position lets all root moves back in (xboard's "exclude" lasts for one position).
 void StartGameLine(const char* text) {
+  AllowAllRootMoves();
   lineKept = std::strlen(text) < SetupTextSize;
   if (lineKept) std::strcpy(setupText, text);
   movesPlayed = 0;
 }
 
 void ForgetGameLine() {
+  AllowAllRootMoves();
   lineKept = false;
   movesPlayed = 0;
 }
 
 void RecordGameMove(Move move) {
+  AllowAllRootMoves();
   if (!lineKept) return;
   if (movesPlayed == MaxGameLine) {
     LogLine("-M: the game is too long to be taken back any more");
@@ -64,6 +68,7 @@ bool TakeBackGameMoves(int count) {
   // Search results may have replaced book entries since: the book is stored again for its position.
   if (std::strcmp(setupText, StartPositionText) == 0) LoadBook(BookPath().c_str());
   movesPlayed -= count;
+  AllowAllRootMoves();
   for (int i = 0; i < movesPlayed; ++i) {
     MakeHistoryRoom();
     UndoRecord undo;

@@ -15,11 +15,6 @@
 
 namespace zelkor {
 
-std::atomic<bool> ponderEnabled{true};
-std::atomic<Move> ponderMove{0};
-bool bookMovePlayed = false;
-InputVerdict (*inputWhileThinking)() = nullptr;
-
 namespace {
 
 // While the engine thinks, the input is looked at this often.
@@ -44,24 +39,19 @@ const char* RootResultLine(Move result, Colour side) {
 
 // Makes the engine's expected reply and starts searching the position after it.
 void StartPondering(Move played) {
-  // The second move of the search's line; without one, the table's move for the position.
-  Move expected = LineReply(played);
-  if (expected == 0) {
-    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-    expected = entry != nullptr ? entry->move() : Move{0};
-  }
-  // The table entry may belong to another position with the same key bits: its move is checked like the
-  // interface's moves before it goes on the board.
-  if (!ponderEnabled || !IsLegalGameMove(expected)) {
+  const Move expected = ExpectedReply(played);
+  if (!Control.ponderEnabled || expected == 0) {
     LogLine("- NO ponder move");
     return;
   }
   SavePositionSnapshot(*PonderFrame());
   EngineState = Pondering;
-  ponderMove = expected;
+  Control.ponderMove = expected;
   MakeMove(expected, *PonderFrame());
-  SearchControl.everyIteration = false;
-  StartEngine(SearchDepth());
+  SearchRequest request;
+  request.mode = Pondering;
+  request.depth = SearchDepth();
+  StartSearch(request);
   char text[MoveTextSize];
   MoveToText(text, expected);
   LogLine("-ponder move: ", text);
@@ -137,6 +127,7 @@ void LogGameKey(const char* prefix) {
 
 bool AwaitSearch(uint32_t milliseconds) {
   const uint32_t start = ProcessTicks();
+  const auto inputWhileThinking = Control.frontEnd.inputWhileThinking;
   bool watching = inputWhileThinking != nullptr;
   for (;;) {
     const uint32_t elapsed = ProcessTicks() - start;
@@ -153,9 +144,10 @@ bool AwaitSearch(uint32_t milliseconds) {
 }
 
 void StartAnalysis() {
-  EngineState = Analysing;
-  SearchControl.everyIteration = true;
-  StartEngine(128);
+  SearchRequest request;
+  request.mode = Analysing;
+  request.everyIteration = true;
+  StartSearch(request);
 }
 
 int64_t TableMemoryMb(uint32_t buckets) {
@@ -173,24 +165,26 @@ void SetTableMemory(int64_t megabytes) {
 }
 
 void TakeBackPonderMove() {
-  Move made = ponderMove;
+  Move made = Control.ponderMove;
   if (made == 0) return;
   UnmakeMove(made, *PonderFrame());
-  ponderMove = 0;
+  Control.ponderMove = 0;
 }
 
 Move BookMove() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  return entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move()) ? entry->move() : Move{0};
+  return entry != nullptr && IsBookEntry(*entry) && IsLegalGameMove(entry->move()) &&
+                 IsRootMoveAllowed(entry->move())
+             ? entry->move()
+             : Move{0};
 }
 
-void LeaveBook() {
-  if (!bookMovePlayed) return;
-  // The first search out of the book gets more time: the position is new to the engine.
-  bookMovePlayed = false;
-  uint64_t budget = moveBudgetMs;
-  uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
-  moveBudgetMs = static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
+uint32_t BudgetOutOfBook(uint32_t budgetMs, uint32_t movesPerPeriod) {
+  if (!Control.bookMovePlayed) return budgetMs;
+  Control.bookMovePlayed = false;
+  const uint64_t budget = budgetMs;
+  const uint64_t raised = std::min(3 * budget, movesPerPeriod * budget / 10);
+  return static_cast<uint32_t>(std::min<uint64_t>(raised, UINT32_MAX));
 }
 
 bool ReplyFromBook() {
@@ -202,40 +196,33 @@ bool ReplyFromBook() {
     end[0] = '\n';
     end[1] = '\0';
     Send(line);
-    bookMovePlayed = true;
+    Control.bookMovePlayed = true;
     EngineState = Waiting;
     return true;
   }
-  LeaveBook();
+  Control.moveBudgetMs = BudgetOutOfBook(Control.moveBudgetMs, Control.movesPerPeriod);
   return false;
 }
 
 void ReplyAfterSearch() {
   // The engine's own clock runs from here, also after a ponder hit.
-  const ReplyAllowance allowance = AllowanceFrom(ProcessTicks());
+  const uint32_t clockStart = ProcessTicks();
+  SearchRequest request;
+  request.depth = SearchDepth();
+  request.timed = true;
+  request.budgetMs = Control.moveBudgetMs;
+  request.spendableMs = SpendableMs();
   bool ponderHit = EngineState == Pondering;
   if (!ponderHit) {
-    EngineState = Thinking;
-    SearchControl.everyIteration = false;
-    StartEngine(SearchDepth());
+    // The engine has to move: exclusions that leave it nothing are dropped.
+    if (EveryRootMoveExcluded()) AllowAllRootMoves();
+    StartSearch(request);
   }
   EngineState = Thinking;
   LogLine("M-WAIT ", ProcessTicks());
-
-  uint32_t wait = moveBudgetMs;
-  if (ponderHit) {
-    // The time spent pondering counts towards the budget.
-    uint32_t pondered = ProcessTicks() - searchStartTicks;
-    wait = pondered < wait ? wait - pondered : 0;
-  }
-  wait = SearchWaitMs(wait, allowance);
-  LogLine("-M: budget ", wait, " ms for this move");
-  if (AwaitSearch(wait)) {
-    LogLine("-M: move now");
-    StopEngine();
-  } else {
-    StopEngineConditional(allowance);
-  }
+  // The time spent pondering counts towards the budget.
+  const uint32_t pondered = ponderHit ? ProcessTicks() - Control.searchStartTicks : 0;
+  SeeSearchThrough(request, clockStart, pondered);
   if (ponderHit) ShowKeptThinking();
 
   MoveEntry result = SearchResult();

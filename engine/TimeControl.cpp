@@ -4,17 +4,10 @@
 
 #include "engine/Engine.h"
 #include "platform/Clock.h"
+#include "search/Search.h"
 
 namespace zelkor {
 
-std::atomic<uint32_t> movesPerPeriod{40};
-std::atomic<uint32_t> incrementMs{0};
-std::atomic<uint32_t> moveBudgetMs{0};
-std::atomic<uint32_t> searchStartTicks{0};
-std::atomic<uint64_t> engineClockMs{NoClock};
-std::atomic<uint32_t> fixedMoveMs{0};
-std::atomic<uint32_t> depthLimit{0};
-std::atomic<uint32_t> moveOverheadMs{DefaultMoveOverheadMs};
 
 namespace {
 
@@ -24,9 +17,6 @@ constexpr uint64_t SafetyShare = 20;  // 5 %
 constexpr uint64_t SafetyFixedMs = 50;
 constexpr uint64_t LeastSpendableMs = 10;
 
-// The search's own depth limit when the interface sets none (StartEngine keeps it below 128).
-constexpr int UnlimitedDepth = 128;
-constexpr int DeepestLimit = 127;
 
 // What may be spent of `available` milliseconds: all but the safety margin.
 uint64_t AfterReserve(uint64_t available) {
@@ -35,7 +25,7 @@ uint64_t AfterReserve(uint64_t available) {
 }
 
 uint32_t LessOverhead(uint32_t milliseconds) {
-  const uint32_t overhead = moveOverheadMs;
+  const uint32_t overhead = Control.moveOverheadMs;
   return milliseconds > overhead ? milliseconds - overhead : 0;
 }
 
@@ -68,7 +58,7 @@ bool ReadSeconds(const char*& text, uint64_t& milliseconds) {
 
 }  // namespace
 
-uint32_t BudgetFromClock(uint32_t centiseconds) {
+uint32_t BudgetFromClock(uint32_t centiseconds, uint32_t movesPerPeriod, uint32_t incrementMs) {
   // The last second of a clock above two seconds is not shared out.
   uint32_t usable = centiseconds < 200 ? centiseconds : centiseconds - 100;
   return incrementMs + (usable / movesPerPeriod) * 10;
@@ -76,14 +66,15 @@ uint32_t BudgetFromClock(uint32_t centiseconds) {
 
 void SetEngineClock(int64_t centiseconds) {
   uint32_t clock = centiseconds < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(centiseconds, UINT32_MAX));
-  moveBudgetMs = fixedMoveMs != 0 ? FixedMoveBudget() : BudgetFromClock(clock);
-  engineClockMs = uint64_t{clock} * 10;
+  Control.moveBudgetMs = Control.fixedMoveMs != 0 ? FixedMoveBudget()
+                                                  : BudgetFromClock(clock, Control.movesPerPeriod, Control.incrementMs);
+  Control.engineClockMs = uint64_t{clock} * 10;
 }
 
 void SetLevel(const int64_t* moves, const int64_t* increment) {
-  fixedMoveMs = 0;
-  if (moves != nullptr && *moves >= 0) movesPerPeriod = *moves == 0 ? 40u : static_cast<uint32_t>(*moves);
-  if (increment != nullptr && *increment >= 0) incrementMs = static_cast<uint32_t>(*increment) * 1000u;
+  Control.fixedMoveMs = 0;
+  if (moves != nullptr && *moves >= 0) Control.movesPerPeriod = *moves == 0 ? 40u : static_cast<uint32_t>(*moves);
+  if (increment != nullptr && *increment >= 0) Control.incrementMs = static_cast<uint32_t>(*increment) * 1000u;
 }
 
 void SetLevelFromText(const char* text) {
@@ -98,41 +89,41 @@ void SetLevelFromText(const char* text) {
   while (*at != '\0' && !std::isspace(static_cast<unsigned char>(*at))) ++at;
   at = SkipBlanks(at);
   uint64_t increment = 0;
-  if (ReadSeconds(at, increment)) incrementMs = static_cast<uint32_t>(increment);
+  if (ReadSeconds(at, increment)) Control.incrementMs = static_cast<uint32_t>(increment);
 }
 
 void SetMoveTimeFromText(const char* text) {
   const char* at = SkipBlanks(text);
   uint64_t milliseconds = 0;
-  fixedMoveMs = ReadSeconds(at, milliseconds) ? static_cast<uint32_t>(milliseconds) : 0u;
-  if (fixedMoveMs != 0) moveBudgetMs = FixedMoveBudget();
+  Control.fixedMoveMs = ReadSeconds(at, milliseconds) ? static_cast<uint32_t>(milliseconds) : 0u;
+  if (Control.fixedMoveMs != 0) Control.moveBudgetMs = FixedMoveBudget();
 }
 
 void SetDepthLimit(int64_t depth) {
-  depthLimit = depth <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(depth, DeepestLimit));
+  Control.depthLimit = depth <= 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(depth, DeepestIteration));
 }
 
 int SearchDepth() {
-  uint32_t limit = depthLimit;
-  return limit == 0 ? UnlimitedDepth : static_cast<int>(limit);
+  uint32_t limit = Control.depthLimit;
+  return limit == 0 ? NoDepthLimit : static_cast<int>(limit);
 }
 
-uint32_t FixedMoveBudget() { return static_cast<uint32_t>(AfterReserve(fixedMoveMs)); }
+uint32_t FixedMoveBudget() { return static_cast<uint32_t>(AfterReserve(Control.fixedMoveMs)); }
 
-uint32_t SpendableMs() {
-  uint64_t clock = engineClockMs;
-  uint64_t spendable = clock == NoClock ? UINT32_MAX : AfterReserve(clock);
-  if (fixedMoveMs != 0) spendable = std::min<uint64_t>(spendable, FixedMoveBudget());
+uint32_t SpendableMs() { return SpendableFrom(Control.engineClockMs, Control.fixedMoveMs); }
+
+uint32_t SpendableFrom(uint64_t clockMs, uint32_t fixedMs) {
+  uint64_t spendable = clockMs == NoClock ? UINT32_MAX : AfterReserve(clockMs);
+  if (fixedMs != 0) spendable = std::min<uint64_t>(spendable, AfterReserve(fixedMs));
   if (spendable == UINT32_MAX) return UINT32_MAX;
   return static_cast<uint32_t>(std::min<uint64_t>(spendable, UINT32_MAX - 1));
 }
 
 void SetMoveOverhead(int64_t milliseconds) {
-  moveOverheadMs = static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, MostMoveOverheadMs));
+  Control.moveOverheadMs = static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, MostMoveOverheadMs));
 }
 
-ReplyAllowance AllowanceFrom(uint32_t startTicks) {
-  const uint32_t spendable = SpendableMs();
+ReplyAllowance AllowanceFrom(uint32_t startTicks, uint32_t spendable) {
   return {startTicks, spendable == UINT32_MAX ? spendable : LessOverhead(spendable)};
 }
 

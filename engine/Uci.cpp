@@ -6,17 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "book/Book.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Uci.h"
+#include "movegen/MoveList.h"
 #include "notation/Notation.h"
 #include "platform/Log.h"
 #include "platform/Version.h"
+#include "position/MakeMove.h"
 #include "position/Position.h"
 #include "position/Setup.h"
-#include "position/Tables.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "setup/NewPosition.h"
@@ -32,9 +34,6 @@ namespace {
 constexpr std::size_t LineSize = 1 << 16;
 // The FEN fields of "position fen".
 constexpr std::size_t FenSize = 128;
-// Plies since the last capture or pawn move, as a FEN may give them; anything beyond the fifty-move limit
-// stays beyond it.
-constexpr int64_t ReversibleCountCap = 1000;
 InputReader uciInput(stdin);
 char line[LineSize];
 
@@ -92,6 +91,13 @@ void SendHandshake() {
   std::snprintf(overhead, sizeof overhead, "option name %s type spin default %u min 0 max %u\n", MoveOverheadOption,
                 DefaultMoveOverheadMs, MostMoveOverheadMs);
   Send(overhead);
+  char threads[96];
+  std::snprintf(threads, sizeof threads, "option name Threads type spin default 1 min 1 max %d\n",
+                MostSearchThreads());
+  Send(threads);
+  char lines[96];
+  std::snprintf(lines, sizeof lines, "option name MultiPV type spin default 1 min 1 max %d\n", MostPrincipalLines);
+  Send(lines);
   Send("uciok\n");
 }
 
@@ -143,6 +149,12 @@ void HandleSetOption(char* cursor) {
     int64_t milliseconds = 0;
     accepted = ReadNumber(value, milliseconds) && milliseconds >= 0 && milliseconds <= MostMoveOverheadMs;
     if (accepted) SetMoveOverhead(milliseconds);
+  } else if (Equal(name, "Threads")) {
+    int64_t threads = 0;
+    accepted = ReadNumber(value, threads) && SetThreadCount(threads);
+  } else if (Equal(name, "MultiPV")) {
+    int64_t lines = 0;
+    accepted = ReadNumber(value, lines) && SetPrincipalLines(lines);
   } else if (Equal(name, "Clear Hash")) {
     ClearTranspositionTable();
     // The book lived in the table: the next position sets the game up afresh and loads it again.
@@ -208,7 +220,7 @@ bool SetUpBase(const char* base, int64_t reversibleCount) {
     }
   }
   newGamePending = false;
-  int64_t count = std::clamp<int64_t>(reversibleCount, 0, ReversibleCountCap);
+  int64_t count = std::clamp<int64_t>(reversibleCount, 0, int64_t{ReversibleCountCap});
   HistoryTop->ReversibleCount = static_cast<uint16_t>(count);
   return true;
 }
@@ -249,18 +261,18 @@ void HandlePosition(char* cursor) {
   LogLine("-M: position ", base, " moves: ", std::strlen(moves), " characters");
 
   std::size_t played = 0;
-  bool continues = positionReady && !newGamePending && std::strcmp(base, lastBase) == 0 &&
+  bool continues = Control.positionReady && !newGamePending && std::strcmp(base, lastBase) == 0 &&
                    ContinuesWith(moves, lastMoves, played);
   if (continues) {
-    positionReady = PlayMoves(moves + played);
+    Control.positionReady = PlayMoves(moves + played);
   } else if (base[0] == '\0' || !SetUpBase(base, reversibleCount)) {
     SendInfoString("bad position: the FEN cannot be read or is not a legal position");
     LogLine("-M: tellusererror Illegal position");
-    positionReady = false;
+    Control.positionReady = false;
   } else {
-    positionReady = PlayMoves(moves);
+    Control.positionReady = PlayMoves(moves);
   }
-  if (positionReady) {
+  if (Control.positionReady) {
     std::strcpy(lastBase, base);
     std::strcpy(lastMoves, moves);
   } else {
@@ -269,6 +281,22 @@ void HandlePosition(char* cursor) {
 }
 
 // ---- go ----
+
+// The words of "go" that end a list of "searchmoves".
+constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc", "movestogo",
+                                   "depth", "nodes", "mate", "movetime", "infinite"};
+
+// Whether the line at `cursor` goes on with a move of "searchmoves": a word that is not one of "go"'s.
+bool MoveWordFollows(const char* cursor) {
+  cursor += std::strspn(cursor, " \t");
+  const std::size_t length = std::strcspn(cursor, " \t");
+  if (length == 0) return false;
+  char word[16];
+  if (length >= sizeof word) return true;  // longer than any word of "go"
+  std::memcpy(word, cursor, length);
+  word[length] = '\0';
+  return std::none_of(std::begin(GoWords), std::end(GoWords), [&word](const char* name) { return Equal(word, name); });
+}
 
 void HandleGo(char* cursor) {
   FinishGo();
@@ -284,6 +312,9 @@ void HandleGo(char* cursor) {
       {"depth", &limits.depth},              {"nodes", &limits.nodes},
       {"mate", &limits.mateMoves},
   };
+  Move allowed[MaxMoves];
+  int allowedCount = 0;
+  bool restricted = false;
   for (char* word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
     if (Equal(word, "infinite")) {
       limits.infinite = true;
@@ -294,8 +325,20 @@ void HandleGo(char* cursor) {
       continue;
     }
     if (Equal(word, "searchmoves")) {
-      // Every move is searched; the words up to the next keyword are the moves.
-      SendInfoString("searchmoves is not supported: every move is searched");
+      // The moves up to the next word of "go"; a word that is no legal move is reported and passed over.
+      restricted = true;
+      while (MoveWordFollows(cursor)) {
+        char* moveText = NextWord(cursor);
+        if (!Control.positionReady) continue;  // answered below
+        Move move = ParseGameMove(moveText);
+        if (IsLegalGameMove(move)) {
+          if (allowedCount < MaxMoves) allowed[allowedCount++] = move;
+        } else {
+          char text[96];
+          std::snprintf(text, sizeof text, "searchmoves: not a legal move, passed over: %s", moveText);
+          SendInfoString(text);
+        }
+      }
       continue;
     }
     for (const NumberWord& number : numbers) {
@@ -305,11 +348,20 @@ void HandleGo(char* cursor) {
       break;
     }
   }
-  if (!positionReady) {
+  if (!Control.positionReady) {
     SendInfoString("no position to search: send a legal position first");
     LogLine("-M: no position set up, go answered with a null move");
     Send("bestmove 0000\n");
     return;
+  }
+  if (restricted && allowedCount == 0) {
+    SendInfoString("searchmoves names no legal move: every move is searched");
+    restricted = false;
+  }
+  if (restricted) {
+    RestrictRootMoves(allowed, allowedCount);
+  } else {
+    AllowAllRootMoves();
   }
   StartGo(limits);
 }
@@ -370,7 +422,7 @@ void RefuseLongLine(char* cursor) {
   FinishGo();
   SendInfoString("position line too long (over 65535 characters): refused, no position in force");
   LogLine("-M: tellusererror Illegal position");
-  positionReady = false;
+  Control.positionReady = false;
   lastMoves[0] = '\0';
 }
 
@@ -380,15 +432,11 @@ void UciLoop() {
   // Every session starts with the defaults and a new game.
   uciOwnBook = true;
   uciPonder = true;
-  SetMoveOverhead(DefaultMoveOverheadMs);
   newGamePending = true;
   lastBase[0] = '\0';
   lastMoves[0] = '\0';
-  positionReady = false;
   EngineState = Idle;
-  LaunchWorker();
-  InitTables();
-  ClearTranspositionTable();
+  StartEngineCore();
   StartUciReplies();
   LogLine("::cmd:: uci");
   // The rest of the line that held "uci".
@@ -408,7 +456,7 @@ void UciLoop() {
     if (!RunLine(line)) break;
   }
   EndUciReplies();
-  EndWorker();
+  EndEngineCore();
 }
 
 }  // namespace zelkor

@@ -24,18 +24,12 @@ namespace zelkor {
 
 namespace {
 
-// Moves per period when "go" gives clocks without "movestogo" (sudden death), as xboard's "level 0".
-constexpr uint32_t SuddenDeathMoves = 40;
-constexpr int NoDepthLimit = 128;
-constexpr int DeepestLimit = 127;
-
 // What the reply thread needs to know of the running "go"; written by the main thread before it hands
 // the search over.
 struct GoOrder {
+  SearchRequest request;
   bool hold = false;    // infinite or ponder: no "bestmove" before "stop" or "ponderhit"
   bool ponder = false;  // a ponder search: "ponderhit" turns it into the engine's own
-  bool timed = false;   // moveBudgetMs limits the search
-  bool exact = false;   // "movetime": no extra time for a search that is failing low
   Move bookMove = 0;    // answered from the book: no search runs
   bool noMove = false;  // the side to move has no legal move: no search runs
   bool mated = false;   // and it is in check
@@ -79,62 +73,66 @@ void WriteUciThinking(const ThinkingReport& report) {
   }
   // The variation ends in a space after its last move.
   const std::string_view moves = report.variation;
-  std::snprintf(line, sizeof line, "info depth %d score %s nodes %u nps %llu time %u pv %.*s\n", report.depth,
-                scoreText, nodes, static_cast<unsigned long long>(nps), elapsed,
+  // The line's rank only when several lines are asked for: a single line reads as it always has.
+  char rankText[16] = "";
+  if (SearchSettings.principalLines > 1) std::snprintf(rankText, sizeof rankText, " multipv %d", report.lineNumber);
+  std::snprintf(line, sizeof line, "info depth %d%s score %s nodes %u nps %llu time %u pv %.*s\n", report.depth,
+                rankText, scoreText, nodes, static_cast<unsigned long long>(nps), elapsed,
                 static_cast<int>(moves.empty() ? 0 : moves.size() - 1), moves.data());
   Send(line);
 }
 
 // The budget rules of the xboard loop, from the clocks of the side to move. A clock at or below zero, or
 // only the opponent's clock, leaves no time: the search answers as soon as it can.
-void SetBudget(const GoLimits& limits) {
+void SetBudget(const GoLimits& limits, SearchRequest& request) {
   const Colour us = SideToMove;
-  engineClockMs = NoClock;
   if (IsGiven(limits.clockMs[White]) || IsGiven(limits.clockMs[Black])) {
-    movesPerPeriod = IsGiven(limits.movesToGo) && limits.movesToGo > 0 ? Clamped(limits.movesToGo)
-                                                                        : SuddenDeathMoves;
-    incrementMs = IsGiven(limits.incrementMs[us]) ? Clamped(limits.incrementMs[us]) : 0;
-    SetEngineClock(IsGiven(limits.clockMs[us]) ? limits.clockMs[us] / 10 : 0);
-    order.timed = true;
+    // Sudden death without "movestogo", as xboard's "level 0".
+    const uint32_t moves = IsGiven(limits.movesToGo) && limits.movesToGo > 0 ? Clamped(limits.movesToGo)
+                                                                              : DefaultMovesPerPeriod;
+    const uint32_t increment = IsGiven(limits.incrementMs[us]) ? Clamped(limits.incrementMs[us]) : 0;
+    const uint32_t centiseconds = IsGiven(limits.clockMs[us]) ? Clamped(limits.clockMs[us] / 10) : 0;
+    request.budgetMs = BudgetFromClock(centiseconds, moves, increment);
+    request.spendableMs = SpendableFrom(uint64_t{centiseconds} * 10, 0);
+    request.timed = true;
+    // After book moves, the first search out of the book gets more time.
+    if (!IsGiven(limits.moveTimeMs)) request.budgetMs = BudgetOutOfBook(request.budgetMs, moves);
   }
   if (IsGiven(limits.moveTimeMs)) {
-    moveBudgetMs = Clamped(limits.moveTimeMs);
-    order.timed = true;
-    order.exact = true;
+    request.budgetMs = Clamped(limits.moveTimeMs);
+    request.timed = true;
+    request.exact = true;
   }
 }
 
 // The deepest iteration the limits allow: "depth", and a mate in N moves within 2N plies; at least one.
 int DepthFromLimits(const GoLimits& limits) {
   int64_t depth = NoDepthLimit;
-  if (IsGiven(limits.depth)) depth = std::clamp<int64_t>(limits.depth, 1, DeepestLimit);
+  if (IsGiven(limits.depth)) depth = std::clamp<int64_t>(limits.depth, 1, DeepestIteration);
   if (IsGiven(limits.mateMoves)) depth = std::min(depth, std::max<int64_t>(2 * limits.mateMoves, 1));
   return static_cast<int>(depth);
 }
 
-// Any legal move, the table's first: the answer when the game is drawn by rule but the interface asks on.
+// A legal move among those "searchmoves" allows.
+bool Playable(Move move) { return IsLegalGameMove(move) && IsRootMoveAllowed(move); }
+
+// Any such move, the table's first: the answer when the game is drawn by rule but the interface asks on.
 Move FallbackMove() {
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  if (entry != nullptr && IsLegalGameMove(entry->move())) return entry->move();
+  if (entry != nullptr && Playable(entry->move())) return entry->move();
   MoveEntry moves[MaxMoves];
   MoveEntry* end = GenerateAllMoves[SideToMove](moves);
   const MoveEntry* legal =
-      std::find_if(moves, end, [](const MoveEntry& candidate) { return IsLegalGameMove(candidate.Move); });
+      std::find_if(moves, end, [](const MoveEntry& candidate) { return Playable(candidate.Move); });
   return legal != end ? legal->Move : Move{0};
 }
 
-// The reply the search expects after `move` (the second move of its line), else the table's, or 0; the
-// board is as before afterwards.
-Move ExpectedReply(Move move) {
+// The reply the engine expects after its `move`, or 0; the board is as before afterwards.
+Move ReplyAfter(Move move) {
   UndoRecord undo;
   SavePositionSnapshot(undo);
   MakeMove(move, undo);
-  Move reply = LineReply(move);
-  if (reply == 0) {
-    const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-    reply = entry != nullptr ? entry->move() : Move{0};
-  }
-  if (!IsLegalGameMove(reply)) reply = 0;
+  const Move reply = ExpectedReply(move);
   UnmakeMove(move, undo);
   return reply;
 }
@@ -151,7 +149,7 @@ const char* DrawText(Move code) {
 void SendBestMove() {
   MoveEntry result = order.bookMove != 0 ? MoveEntry{0, order.bookMove} : SearchResult();
   Move move = result.Move;
-  if (!IsLegalGameMove(move)) {
+  if (!Playable(move)) {
     if (const char* text = DrawText(move)) SendInfoString(text);
     move = FallbackMove();
   }
@@ -169,7 +167,7 @@ void SendBestMove() {
     LogLine("move ", text, "\tscore: ", result.Score);
   }
   char line[32];
-  Move reply = uciPonder ? ExpectedReply(move) : Move{0};
+  Move reply = uciPonder ? ReplyAfter(move) : Move{0};
   if (reply != 0) {
     char replyText[MoveTextSize];
     MoveToText(replyText, reply);
@@ -186,26 +184,9 @@ void EndSearch() {
     StopEngine();
     return;
   }
-  if (!order.timed) {
-    while (!WaitForEngineIdle(UINT32_MAX)) {
-    }
-    StopEngine();
-    return;
-  }
   // The engine's own clock runs from the "go", or from the "ponderhit"; pondering counts towards the budget.
-  uint32_t now = ProcessTicks();
-  uint32_t clockStart = order.ponder ? ponderHitTicks.load() : order.startTicks;
-  const ReplyAllowance allowance = AllowanceFrom(clockStart);
-  uint32_t spent = now - order.startTicks;
-  uint32_t budget = moveBudgetMs;
-  uint32_t wait = SearchWaitMs(spent < budget ? budget - spent : 0, allowance);
-  LogLine("-M: budget ", wait, " ms for this move");
-  WaitForEngineIdle(wait);
-  if (order.exact) {
-    StopEngine();
-  } else {
-    StopEngineConditional(allowance);
-  }
+  const uint32_t clockStart = order.ponder ? ponderHitTicks.load() : order.startTicks;
+  SeeSearchThrough(order.request, clockStart, ProcessTicks() - order.startTicks);
 }
 
 // Mate or stalemate on the board: nothing to search, the score is the game's result.
@@ -251,8 +232,7 @@ void SendInfoString(const char* text) {
 }
 
 void StartUciReplies() {
-  SearchControl.thinkingWriter = WriteUciThinking;
-  SearchControl.everyIteration = true;
+  AttachFrontEnd({WriteUciThinking, nullptr});
   repliesEnding = false;
   goRunning = false;
   idleEvent.Set();
@@ -265,7 +245,7 @@ void EndUciReplies() {
   goEvent.Set();
   replyThread.join();
   // The searches are the xboard loop's again (a test program may run both).
-  SearchControl.thinkingWriter = nullptr;
+  DetachFrontEnd();
   SearchControl.everyIteration = false;
   SearchControl.nodeLimit = UINT32_MAX;
 }
@@ -275,24 +255,22 @@ void StartGo(const GoLimits& limits) {
   order.startTicks = ProcessTicks();
   order.hold = limits.infinite || limits.ponder;
   order.ponder = limits.ponder;
-  SetBudget(limits);
+  SetBudget(limits, order.request);
   const MoveStanding standing = GameMoveStanding();
   order.noMove = !standing.anyMove;
   order.mated = standing.inCheck;
   // Analysis wants a search, not the book.
   if (uciOwnBook && !limits.infinite && !order.noMove) order.bookMove = BookMove();
-  if (order.bookMove != 0) {
-    bookMovePlayed = true;
-  } else if (order.timed && !order.exact) {
-    LeaveBook();
-  }
+  if (order.bookMove != 0) Control.bookMovePlayed = true;
   stopAsked = false;
   released = false;
   releaseEvent.Reset();
   if (order.bookMove == 0 && !order.noMove) {
-    SearchControl.nodeLimit = IsGiven(limits.nodes) ? Clamped(limits.nodes) : UINT32_MAX;
-    EngineState = limits.ponder ? Pondering : Thinking;
-    StartEngine(DepthFromLimits(limits));
+    order.request.mode = limits.ponder ? Pondering : Thinking;
+    order.request.depth = DepthFromLimits(limits);
+    order.request.nodes = IsGiven(limits.nodes) ? Clamped(limits.nodes) : UINT32_MAX;
+    order.request.everyIteration = true;
+    StartSearch(order.request);
   }
   goRunning = true;
   idleEvent.Reset();

@@ -31,7 +31,7 @@ constexpr const char* HelpText =
 int main(int argc, char** argv) {
   zelkor::RememberProgramArgument(argv[0]);
   if (argc == 1) {
-    zelkor::CommandLoop();
+    zelkor::RunEngine();
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

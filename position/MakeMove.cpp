@@ -329,9 +329,6 @@ constexpr int GameMovesBetweenCalls = 8;
 constexpr int HistoryRoomLimit = HistorySize - SearchLineRoom - GameMovesBetweenCalls;
 // The repetition and fifty-move walks look back at most 100 entries; keep a margin.
 constexpr int HistoryKept = 128;
-// Counts beyond the fifty-move limit only need to stay beyond it; capping them keeps the 16-bit count
-// from wrapping in an endless game.
-constexpr uint16_t ReversibleCountCap = 1000;
 
 }  // namespace
 

@@ -57,6 +57,10 @@ inline bool IsLegalMove(Move move) {
   return true;
 }
 
+// Counts beyond the fifty-move limit only need to stay beyond it; capping them keeps the 16-bit count
+// from wrapping in an endless game (and a FEN's count within it).
+inline constexpr uint16_t ReversibleCountCap = 1000;
+
 // Keeps the key history clear of its end for a game of any length: when the game has used most of the
 // stack, the entries that no repetition or fifty-move test can reach any more are dropped. Called between
 // game moves only, never while a search line stands on the stack.

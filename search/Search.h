@@ -57,6 +57,10 @@ struct ThinkingReport {
   int lineNumber = 1;  // 1: the best line; 2, 3, ...: the next best, when several lines are asked for
 };
 
+// The deepest iteration a search runs; NoDepthLimit asks for no limit and is kept at it.
+inline constexpr int DeepestIteration = 127;
+inline constexpr int NoDepthLimit = DeepestIteration + 1;
+
 // ---- What the next search is asked for beyond its limits. Main thread, only while no search runs. ----
 // How many best lines each iteration reports (MultiPV); 1 searches exactly as a single line does.
 inline constexpr int MostPrincipalLines = 16;

@@ -17,7 +17,6 @@ constexpr int FullWindow = 8100;
 constexpr int ReSearchBeta = 8099;
 constexpr int AspirationWidth = 30;
 constexpr int FirstDepth = 2;
-constexpr int DeepestIteration = 127;
 // From this depth on every iteration is printed; shallower ones only when they find a mate.
 constexpr int FirstPrintedDepth = 7;
 // A root entry above this is a mate already found: search it again from the start to confirm it.

@@ -163,14 +163,7 @@ class EngineTimeControl : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    movesPerPeriod = 40;
-    incrementMs = 0;
-    moveBudgetMs = 0;
-    engineClockMs = NoClock;
-    fixedMoveMs = 0;
-    depthLimit = 0;
-  }
+  static void Reset() { ResetEngineControl(); }
 };
 
 }  // namespace
@@ -195,29 +188,29 @@ TEST_F(EngineTimeControl, BudgetFromTheClock) {
     int64_t moves = c.moves, increment = c.incrementSeconds;
     SetLevel(&moves, &increment);
     SetEngineClock(c.clock);
-    EXPECT_EQ(moveBudgetMs.load(), c.budget) << c.moves << " " << c.incrementSeconds << " " << c.clock;
+    EXPECT_EQ(Control.moveBudgetMs.load(), c.budget) << c.moves << " " << c.incrementSeconds << " " << c.clock;
   }
 }
 
 TEST_F(EngineTimeControl, LevelZeroMovesMeansFortyAndMissingValuesAreKept) {
   int64_t moves = 0, increment = 3;
   SetLevel(&moves, &increment);
-  EXPECT_EQ(movesPerPeriod.load(), 40u);
-  EXPECT_EQ(incrementMs.load(), 3000u);
+  EXPECT_EQ(Control.movesPerPeriod.load(), 40u);
+  EXPECT_EQ(Control.incrementMs.load(), 3000u);
 
   moves = 30;
   SetLevel(&moves, nullptr);  // "level 30 5:00 0": the increment is never read
-  EXPECT_EQ(movesPerPeriod.load(), 30u);
-  EXPECT_EQ(incrementMs.load(), 3000u);
+  EXPECT_EQ(Control.movesPerPeriod.load(), 30u);
+  EXPECT_EQ(Control.incrementMs.load(), 3000u);
 
   moves = -4;
   increment = -1;
   SetLevel(&moves, &increment);  // negative numbers would wrap: ignored
-  EXPECT_EQ(movesPerPeriod.load(), 30u);
-  EXPECT_EQ(incrementMs.load(), 3000u);
+  EXPECT_EQ(Control.movesPerPeriod.load(), 30u);
+  EXPECT_EQ(Control.incrementMs.load(), 3000u);
 
   SetLevel(nullptr, nullptr);
-  EXPECT_EQ(movesPerPeriod.load(), 30u);
+  EXPECT_EQ(Control.movesPerPeriod.load(), 30u);
 }
 
 TEST_F(EngineTimeControl, SpendableTimeKeepsAMarginOnTheOwnClock) {
@@ -243,13 +236,13 @@ TEST_F(EngineTimeControl, CappedBudgetNeverReachesTheClock) {
       int64_t moves = 40;
       SetLevel(&moves, &incrementSeconds);
       SetEngineClock(clock);
-      uint32_t wait = std::min(moveBudgetMs.load(), SpendableMs());
+      uint32_t wait = std::min(Control.moveBudgetMs.load(), SpendableMs());
       uint64_t clockMs = static_cast<uint64_t>(clock) * 10;
       if (clockMs > 20) {
         EXPECT_LT(wait, clockMs) << incrementSeconds << " " << clock;
       }
-      if (uint64_t{moveBudgetMs.load()} * 20 + 1000 < clockMs * 19) {
-        EXPECT_EQ(wait, moveBudgetMs.load()) << incrementSeconds << " " << clock;
+      if (uint64_t{Control.moveBudgetMs.load()} * 20 + 1000 < clockMs * 19) {
+        EXPECT_EQ(wait, Control.moveBudgetMs.load()) << incrementSeconds << " " << clock;
       }
     }
   }
@@ -286,13 +279,13 @@ TEST_F(EngineTimeControl, LevelTextReadsMinutesAndSecondsAndFractionalIncrements
     int64_t moves = 30, increment = 7;
     SetLevel(&moves, &increment);
     SetLevelFromText(c.text);
-    EXPECT_EQ(movesPerPeriod.load(), c.moves) << c.text;
-    EXPECT_EQ(incrementMs.load(), c.increment) << c.text;
+    EXPECT_EQ(Control.movesPerPeriod.load(), c.moves) << c.text;
+    EXPECT_EQ(Control.incrementMs.load(), c.increment) << c.text;
   }
   // With half a second of increment the budget grows by it: (2900 / 40) * 10 + 500.
   SetLevelFromText("0 0:30 0.5");
   SetEngineClock(3000);
-  EXPECT_EQ(moveBudgetMs.load(), 1220u);
+  EXPECT_EQ(Control.moveBudgetMs.load(), 1220u);
 }
 
 TEST_F(EngineTimeControl, FixedTimePerMoveStaysBelowItsSecondsAndTheClock) {
@@ -313,7 +306,7 @@ TEST_F(EngineTimeControl, FixedTimePerMoveStaysBelowItsSecondsAndTheClock) {
     Reset();
     SetMoveTimeFromText(c.text);
     if (c.clock >= 0) SetEngineClock(c.clock);
-    EXPECT_EQ(moveBudgetMs.load(), c.budget) << c.text << " " << c.clock;
+    EXPECT_EQ(Control.moveBudgetMs.load(), c.budget) << c.text << " " << c.clock;
     EXPECT_EQ(SpendableMs(), c.spendable) << c.text << " " << c.clock;
   }
   // A level ends the fixed time: the clock decides again.
@@ -321,7 +314,7 @@ TEST_F(EngineTimeControl, FixedTimePerMoveStaysBelowItsSecondsAndTheClock) {
   int64_t moves = 40, increment = 0;
   SetLevel(&moves, &increment);
   SetEngineClock(30000);
-  EXPECT_EQ(moveBudgetMs.load(), 7470u);
+  EXPECT_EQ(Control.moveBudgetMs.load(), 7470u);
 }
 
 TEST_F(EngineTimeControl, DepthLimitIsClampedAndZeroClearsIt) {

@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "movegen/MoveList.h"
+#include "notation/Notation.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "position/Position.h"
@@ -53,9 +54,8 @@ class EngineWorker : public ::testing::Test {
     if (!workerEnded_) EndWorker();
     ReopenLog("Zelkor.log");
     if (!HasFailure()) std::remove(logName_.c_str());
-    moveBudgetMs = 0;
+    ResetEngineControl();
     SearchControl.aspirationState = 0;
-    ponderMove = 0;
   }
   std::vector<std::string> Log() const { return ReadLines(logName_); }
 
@@ -79,8 +79,8 @@ TEST_F(EngineWorker, StartedSearchesStopAndLeaveALegalMove) {
   // Many quick hand-overs, so that the sanitizer sees every path of the protocol.
   for (int round = 0; round < 20; ++round) {
     EngineState = Thinking;
-    StartEngine(128);
-    EXPECT_EQ(SearchControl.maxDepth.load(), 127u);
+    StartEngine(NoDepthLimit);
+    EXPECT_EQ(SearchControl.maxDepth.load(), static_cast<uint32_t>(DeepestIteration));
     if (round % 2 == 1) WaitForEngineIdle(static_cast<uint32_t>(round));
     StopEngine();
     EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
@@ -109,16 +109,14 @@ TEST_F(EngineWorker, FailingLowSearchGetsExtraTimeOnlyAboveSixSeconds) {
   ReplyAllowance allowance{ProcessTicks(), UINT32_MAX};
   for (uint32_t budget : {10000u, 6000u}) {
     ReopenLog(logName_);
-    moveBudgetMs = budget;
     SearchControl.aspirationState = -1;
-    StopEngineConditional(allowance);
+    StopEngineConditional(allowance, budget);
     EXPECT_EQ(Contains(Log(), "-M: FL - Extra time"), budget > 6000) << budget;
     EXPECT_TRUE(Contains(Log(), "-M: exited StopEngineConditional"));
   }
   ReopenLog(logName_);
-  moveBudgetMs = 10000;
   SearchControl.aspirationState = 0;
-  StopEngineConditional(allowance);
+  StopEngineConditional(allowance, 10000);
   EXPECT_FALSE(Contains(Log(), "-M: FL - Extra time"));
 }
 
@@ -133,10 +131,9 @@ TEST_F(EngineWorker, ExtraTimeEndsWithTheAllowance) {
     ReopenLog(logName_);
     EngineState = Thinking;
     StartEngine(128);
-    moveBudgetMs = 100000;
     SearchControl.aspirationState = -1;  // as if the running search were failing low
     uint32_t start = ProcessTicks();
-    StopEngineConditional(ReplyAllowance{start, 300});
+    StopEngineConditional(ReplyAllowance{start, 300}, 100000);
     EXPECT_LT(ProcessTicks() - start, HangMs);
     extraTimeGiven = Contains(Log(), "-M: FL - Extra time");
   }
@@ -212,17 +209,16 @@ TEST(EngineGameMoves, FirstSearchOutOfTheBookGetsMoreTime) {
     uint32_t moves, budget, raised;
   };
   for (Case c : {Case{40, 7470, 22410}, Case{20, 7470, 14940}}) {
-    movesPerPeriod = c.moves;
-    moveBudgetMs = c.budget;
-    bookMovePlayed = true;
+    Control.movesPerPeriod = c.moves;
+    Control.moveBudgetMs = c.budget;
+    Control.bookMovePlayed = true;
     EXPECT_FALSE(ReplyFromBook());
-    EXPECT_EQ(moveBudgetMs.load(), c.raised);
-    EXPECT_FALSE(bookMovePlayed);
+    EXPECT_EQ(Control.moveBudgetMs.load(), c.raised);
+    EXPECT_FALSE(Control.bookMovePlayed);
     EXPECT_FALSE(ReplyFromBook());  // only the first search out of the book
-    EXPECT_EQ(moveBudgetMs.load(), c.raised);
+    EXPECT_EQ(Control.moveBudgetMs.load(), c.raised);
   }
-  movesPerPeriod = 40;
-  moveBudgetMs = 0;
+  ResetEngineControl();
 }
 
 TEST(EngineGameMoves, WinsAreClaimedOnlyWhenTheBoardShowsMate) {
@@ -255,4 +251,145 @@ TEST(EngineGameMoves, WinsAreClaimedOnlyWhenTheBoardShowsMate) {
   StoreEntry(SideToMove, PositionKey, ResultMated, 0, BoundExact, -MateScore);
   EXPECT_STREQ(LineAfterMove(MateScore - 3), "0-1 {Zelkor mates 1#}\n");
   ClearTranspositionTable();
+}
+
+// ---- The interface's choices for the next searches: root moves, lines, threads. ----
+
+namespace {
+
+Move GameMove(const char* text) { return ParseGameMove(text); }
+
+class EngineChoices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitTables();
+    ResetEngineControl();
+    ASSERT_TRUE(SetupBoard(StartPositionText));
+    StartGameLine(StartPositionText);
+  }
+  void TearDown() override {
+    ForgetGameLine();
+    ResetEngineControl();
+  }
+};
+
+}  // namespace
+
+TEST_F(EngineChoices, ExcludeAndIncludeChangeOnlyLegalMovesOfTheGamePosition) {
+  struct Case {
+    bool exclude;
+    const char* move;
+    bool accepted;
+    int excluded;  // after the step
+  };
+  const Case steps[] = {
+      {true, "e2e4", true, 1},   {true, "e2e4", true, 1},  // no move is left out twice
+      {true, "g1f3", true, 2},   {true, "e2e5", false, 2},  {true, "e7e5", false, 2},  // not White's moves
+      {false, "e2e4", true, 1},  {false, "e2e4", true, 1}, {false, "a7a6", false, 1},
+  };
+  for (const Case& step : steps) {
+    const Move move = GameMove(step.move);
+    EXPECT_EQ(step.exclude ? ExcludeRootMove(move) : IncludeRootMove(move), step.accepted) << step.move;
+    EXPECT_EQ(Control.excluded.count, step.excluded) << step.move;
+  }
+  EXPECT_FALSE(IsRootMoveAllowed(GameMove("g1f3")));
+  EXPECT_TRUE(IsRootMoveAllowed(GameMove("e2e4")));
+  EXPECT_FALSE(EveryRootMoveExcluded());
+  ExcludeAllRootMoves();
+  EXPECT_EQ(Control.excluded.count, 20);
+  EXPECT_TRUE(EveryRootMoveExcluded());
+  EXPECT_TRUE(IncludeRootMove(GameMove("d2d4")));
+  EXPECT_FALSE(EveryRootMoveExcluded());
+  AllowAllRootMoves();
+  EXPECT_EQ(Control.excluded.count, 0);
+}
+
+TEST_F(EngineChoices, SearchMovesLeaveOutEveryOtherLegalMove) {
+  const Move allowed[] = {GameMove("e2e4"), GameMove("d2d4"), GameMove("d2d4")};
+  RestrictRootMoves(allowed, 3);
+  EXPECT_EQ(Control.excluded.count, 18);
+  EXPECT_TRUE(IsRootMoveAllowed(allowed[0]));
+  EXPECT_TRUE(IsRootMoveAllowed(allowed[1]));
+  EXPECT_FALSE(IsRootMoveAllowed(GameMove("g1f3")));
+}
+
+TEST_F(EngineChoices, EveryChangeOfTheGamePositionLetsAllMovesBackIn) {
+  using Change = void (*)();
+  const Change changes[] = {
+      [] { PlayGameMove(GameMove("e2e4")); },
+      [] { TakeBackGameMoves(1); },
+      [] { StartGameLine(StartPositionText); },
+      [] { ForgetGameLine(); },
+  };
+  PlayGameMove(GameMove("d2d4"));  // something to take back
+  for (Change change : changes) {
+    ExcludeAllRootMoves();
+    ASSERT_GT(Control.excluded.count, 0);
+    change();
+    EXPECT_EQ(Control.excluded.count, 0);
+  }
+}
+
+TEST_F(EngineChoices, AMateOnTheBoardIsNoExclusion) {
+  // Fool's mate: White has no move, and none was left out.
+  ASSERT_TRUE(SetupBoard("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -"));
+  EXPECT_FALSE(EveryRootMoveExcluded());
+  ExcludeAllRootMoves();
+  EXPECT_EQ(Control.excluded.count, 0);
+  EXPECT_FALSE(EveryRootMoveExcluded());
+}
+
+TEST_F(EngineChoices, LinesAndThreadsOutsideTheirRangesAreRefusedAndChangeNothing) {
+  struct Case {
+    bool (*set)(int64_t);
+    int* setting;
+    int64_t value;
+    bool accepted;
+    int after;
+  };
+  const int most = MostSearchThreads();
+  const Case cases[] = {
+      {SetPrincipalLines, &Control.principalLines, 3, true, 3},
+      {SetPrincipalLines, &Control.principalLines, 0, false, 3},
+      {SetPrincipalLines, &Control.principalLines, MostPrincipalLines + 1, false, 3},
+      {SetPrincipalLines, &Control.principalLines, MostPrincipalLines, true, MostPrincipalLines},
+      {SetPrincipalLines, &Control.principalLines, -1, false, MostPrincipalLines},
+      {SetThreadCount, &Control.searchThreads, 2, true, 2},
+      {SetThreadCount, &Control.searchThreads, 0, false, 2},
+      {SetThreadCount, &Control.searchThreads, most + 1, false, 2},
+      {SetThreadCount, &Control.searchThreads, most, true, most},
+      {SetThreadCount, &Control.searchThreads, 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.set(c.value), c.accepted) << c.value;
+    EXPECT_EQ(*c.setting, c.after) << c.value;
+  }
+  ResetEngineControl();
+  EXPECT_EQ(Control.principalLines, 1);
+  EXPECT_EQ(Control.searchThreads, 1);
+}
+
+TEST_F(EngineWorker, ASearchTakesTheInterfacesChoicesWhenItStarts) {
+  InitTables();
+  StartGameLine(StartPositionText);
+  ASSERT_TRUE(SetPrincipalLines(2));
+  const Move allowed[] = {GameMove("e2e4")};
+  RestrictRootMoves(allowed, 1);
+  // Not yet: the choices reach the search only when it starts.
+  EXPECT_EQ(SearchSettings.principalLines, 1);
+  SearchRequest request;
+  request.depth = 1;
+  StartSearch(request);
+  EXPECT_TRUE(WaitForEngineIdle(HangMs));
+  StopEngine();
+  EXPECT_EQ(SearchSettings.principalLines, 2);
+  EXPECT_EQ(SearchSettings.excluded.count, 19);
+  EXPECT_FALSE(SearchSettings.excluded.Contains(allowed[0]));
+  ForgetGameLine();
+  ResetEngineControl();
+  StartSearch(request);  // the defaults again, for the tests after this one
+  EXPECT_TRUE(WaitForEngineIdle(HangMs));
+  StopEngine();
+  EXPECT_EQ(SearchSettings.principalLines, 1);
+  EXPECT_EQ(SearchSettings.excluded.count, 0);
 }

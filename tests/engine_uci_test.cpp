@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Version.h"
+#include "search/Search.h"
 #include "support/EngineProcess.h"
 #include "support/Referee.h"
 
@@ -127,6 +128,8 @@ TEST_F(EngineUci, HandshakeNamesTheEngineAndItsOptions) {
       "option name OwnBook type check default true",
       "option name Clear Hash type button",
       "option name Move Overhead type spin default 30 min 0 max 5000",
+      "option name Threads type spin default 1 min 1 max " + std::to_string(zelkor::MostSearchThreads()),
+      "option name MultiPV type spin default 1 min 1 max 16",
       "uciok",
   };
   EXPECT_EQ(lines, expected);

@@ -74,8 +74,8 @@ int RunBench(int argc, char** argv) {
       last = first + 1;
     } else {
       depth = std::atoi(argv[i]);
-      if (depth < 2 || depth > 127) {
-        std::fprintf(stderr, "bench: depth must be 2 to 127\n");
+      if (depth < 2 || depth > DeepestIteration) {
+        std::fprintf(stderr, "bench: depth must be 2 to %d\n", DeepestIteration);
         return 2;
       }
     }

@@ -53,7 +53,7 @@ Move SearchForTime(int milliseconds) {
       stopRequested = true;
     }
   });
-  const Move move = SearchToDepth(127, nullptr);
+  const Move move = SearchToDepth(DeepestIteration, nullptr);
   {
     std::lock_guard<std::mutex> guard(lock);
     done = true;
@@ -76,8 +76,8 @@ int RunWac(int argc, char** argv) {
   } else if (argc >= 3) {
     depth = std::atoi(argv[2]);
   }
-  if (depth < 2 || depth > 127 || milliseconds < 0) {
-    std::fprintf(stderr, "wac: depth must be 2 to 127, time positive\n");
+  if (depth < 2 || depth > DeepestIteration || milliseconds < 0) {
+    std::fprintf(stderr, "wac: depth must be 2 to %d, time positive\n", DeepestIteration);
     return 2;
   }
 

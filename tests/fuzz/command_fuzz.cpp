@@ -64,18 +64,10 @@ std::string Tame(const uint8_t* data, size_t size) {
   return text;
 }
 
-// Each run starts from the engine's start-up values, whatever the previous run left.
+// Each run starts from the engine's start-up values, whatever the previous run left: the engine's session
+// resets its control record itself; what lies outside it is reset here.
 void ResetEngineValues() {
-  movesPerPeriod = 40;
-  incrementMs = 0;
-  moveBudgetMs = 0;
-  searchStartTicks = 0;
-  engineClockMs = NoClock;
-  fixedMoveMs = 0;
-  depthLimit = 0;
   postThinking = true;
-  ponderMove = 0;
-  positionReady = false;
   // "memory" may have resized the table (to 9 MB at most: numbers keep one digit).
   ResizeTranspositionTable(TableBuckets);
 }
@@ -96,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::freopen(inputPath.c_str(), "rb", stdin) == nullptr) std::abort();
 
   ResetEngineValues();
-  CommandLoop();
+  RunEngine();
   return 0;
 }

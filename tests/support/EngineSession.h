@@ -36,8 +36,11 @@ inline std::vector<std::string> HandshakeLines() {
           "feature colors=0",
           "feature memory=1",
           "feature nps=0",
+          "feature smp=1",
+          "feature exclude=1",
           std::string("feature myname=\"Zelkor ") + zelkor::Version + "\"",
           "feature option=\"Move Overhead -spin 30 0 5000\"",
+          "feature option=\"MultiPV -spin 1 1 16\"",
           "feature done=1"};
 }
 
