@@ -1,4 +1,4 @@
-// zelkor-tools bench [depth] [--verbose] [--fen FEN]: a fixed set of positions (or the one given), each
+// zelkor-tools bench [depth] [--verbose] [--fen FEN] [--list]: a fixed set of positions (or the one given), each
 // searched from empty tables to a fixed depth. The total node count over the fixed set at the default depth
 // is the search's signature; nodes per second measure its speed.
 #include <chrono>
@@ -61,6 +61,10 @@ int RunBench(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") == 0) {
       thinking = stderr;
+    } else if (std::strcmp(argv[i], "--list") == 0) {
+      // For scripts that search the same positions through the engine's protocols.
+      for (const char* fen : BenchPositions) std::printf("%s\n", fen);
+      return 0;
     } else if (std::strcmp(argv[i], "--fen") == 0 && i + 1 < argc) {
       first = &argv[++i];
       last = first + 1;
@@ -99,12 +103,13 @@ int RunBench(int argc, char** argv) {
   return 0;
 }
 
-const Registration bench("bench", "[depth] [--verbose] [--fen FEN]",
+const Registration bench("bench", "[depth] [--verbose] [--fen FEN] [--list]",
                          "Fixed-depth search of 30 positions: nodes and speed.\n"
                          "Searches each position from empty tables to the depth (7 unless given) and prints a\n"
                          "line per position, then \"bench <nodes> nodes <nps> nps\". The node count at the\n"
                          "default depth is the search's signature. --verbose sends the thinking lines to\n"
-                         "standard error; --fen searches that one position instead.\n",
+                         "standard error; --fen searches that one position instead; --list prints the\n"
+                         "positions, one a line, and searches none.\n",
                          RunBench);
 
 }  // namespace
