@@ -345,9 +345,10 @@ TEST_F(EngineAnalysis, EveryLineShownIsLegalAndTheLastBeginsWithTheMoveInUci) {
 
 TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   constexpr int Depth = 7;
+  // One thread in every session: only then is the tree the same from one search to the next.
   // UCI: every iteration shown.
   EngineProcess& uci = StartUci();
-  uci.Send("position fen " + std::string(MiddlegameFen) + "\ngo depth " + std::to_string(Depth) + "\n");
+  uci.Send("setoption name Threads value 1\nposition fen " + std::string(MiddlegameFen) + "\ngo depth " + std::to_string(Depth) + "\n");
   std::vector<std::string> seen;
   std::optional<std::string> best =
       uci.ReadUntil([](const std::string& line) { return StartsWith(line, "bestmove"); }, ReplyMs, &seen);
@@ -361,7 +362,7 @@ TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   // xboard: "post" (iterations from depth 7 shown), "nopost" (nothing shown), analysis (every iteration).
   auto xboardSearch = [&](const std::string& post, std::string& move) {
     EngineProcess& engine = StartXboard();
-    engine.Send(post + "\nforce\nsetboard " + MiddlegameFen + "\nst 60\nsd " + std::to_string(Depth) + "\neasy\ngo\n");
+    engine.Send("cores 1\n" + post + "\nforce\nsetboard " + MiddlegameFen + "\nst 60\nsd " + std::to_string(Depth) + "\neasy\ngo\n");
     std::vector<std::string> lines;
     std::optional<std::string> reply =
         engine.ReadUntil([](const std::string& line) { return StartsWith(line, "move "); }, ReplyMs, &lines);
@@ -379,7 +380,7 @@ TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   xboardSearch("nopost", nopostMove);
 
   EngineProcess& analysis = StartXboard();
-  analysis.Send(std::string("post\nforce\nsetboard ") + MiddlegameFen + "\nanalyze\n");
+  analysis.Send(std::string("cores 1\npost\nforce\nsetboard ") + MiddlegameFen + "\nanalyze\n");
   std::vector<Thinking> lines = XboardLinesTo(analysis, Depth);
   ASSERT_FALSE(lines.empty());
   analysis.Send("exit\n");
