@@ -41,6 +41,7 @@ void EngineThread() {
     uint32_t state = EngineState;
     if (state == Thinking || state == Pondering || state == Analysing) {
       LogLine("-------------- STARTED", ProcessTicks());
+      TakeOverPosition();
       startedEvent.Set();
       Think();
     } else {
@@ -55,7 +56,6 @@ void LaunchWorker() {
   startEvent.Reset();
   stoppedEvent.Reset();
   startedEvent.Reset();
-  SearchControl.currentFrame = RootFrame;
   worker = std::thread(EngineThread);
 }
 
@@ -73,6 +73,7 @@ void StartEngine(int depth) {
   stopRequested = false;
   thinkingSilenced = false;
   searchStartTicks = ProcessTicks();
+  HandOverPosition();
   startEvent.Set();
   startedEvent.Wait();
   LogLine("-M: exited StartEngine");

@@ -64,7 +64,6 @@ bool TakeBackGameMoves(int count) {
   // Search results may have replaced book entries since: the book is stored again for its position.
   if (std::strcmp(setupText, StartPositionText) == 0) LoadBook(BookPath().c_str());
   movesPlayed -= count;
-  SearchControl.currentFrame = RootFrame;
   for (int i = 0; i < movesPlayed; ++i) {
     MakeHistoryRoom();
     UndoRecord undo;

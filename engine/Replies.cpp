@@ -56,10 +56,10 @@ void StartPondering(Move played) {
     LogLine("- NO ponder move");
     return;
   }
-  SavePositionSnapshot(*PonderFrame);
+  SavePositionSnapshot(*PonderFrame());
   EngineState = Pondering;
   ponderMove = expected;
-  MakeMove(expected, *PonderFrame);
+  MakeMove(expected, *PonderFrame());
   SearchControl.everyIteration = false;
   StartEngine(SearchDepth());
   char text[MoveTextSize];
@@ -175,9 +175,8 @@ void SetTableMemory(int64_t megabytes) {
 void TakeBackPonderMove() {
   Move made = ponderMove;
   if (made == 0) return;
-  UnmakeMove(made, *PonderFrame);
+  UnmakeMove(made, *PonderFrame());
   ponderMove = 0;
-  SearchControl.currentFrame = RootFrame;
 }
 
 Move BookMove() {
@@ -239,7 +238,7 @@ void ReplyAfterSearch() {
   }
   if (ponderHit) ShowKeptThinking();
 
-  MoveEntry result = RootResult();
+  MoveEntry result = SearchResult();
   const char* line = RootResultLine(result.Move, SideToMove);
   if (line == nullptr && IsLegalGameMove(result.Move)) {
     PlayGameMove(result.Move);

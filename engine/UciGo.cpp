@@ -149,7 +149,7 @@ const char* DrawText(Move code) {
 }
 
 void SendBestMove() {
-  MoveEntry result = order.bookMove != 0 ? MoveEntry{0, order.bookMove} : RootResult();
+  MoveEntry result = order.bookMove != 0 ? MoveEntry{0, order.bookMove} : SearchResult();
   Move move = result.Move;
   if (!IsLegalGameMove(move)) {
     if (const char* text = DrawText(move)) SendInfoString(text);
@@ -216,6 +216,8 @@ void SendNoMove() {
 }
 
 void SeeGoThrough() {
+  // The checks of the move to send work on the position the "go" was given.
+  TakeOverPosition();
   if (order.hold) {
     while (!released) releaseEvent.Wait();
   }
@@ -294,6 +296,7 @@ void StartGo(const GoLimits& limits) {
   }
   goRunning = true;
   idleEvent.Reset();
+  HandOverPosition();
   goEvent.Set();
 }
 

@@ -9,8 +9,11 @@ namespace zelkor {
 int16_t Evaluate();
 
 inline constexpr int PawnHashSize = 1 << 20;
-extern uint32_t PawnHashTable[PawnHashSize];
+// Each thread's own pawn hash table.
+extern thread_local constinit uint32_t PawnHashTable[PawnHashSize];
+// Clears the caller's table at once and every other thread's when it next calls CatchUpPawnHashClear.
 void ClearPawnHashTable();
+void CatchUpPawnHashClear();
 
 // Entry layout: bits 0-15 score + PawnScoreBias (0 = empty), bits 20-31 the storing key's bits 20-31.
 inline constexpr uint32_t PawnIndexMask = PawnHashSize - 1;

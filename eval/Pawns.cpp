@@ -1,5 +1,6 @@
 // Pawn structure: material, square values, passed, doubled, isolated and attacked pawns, cached by pawn key.
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "eval/Evaluate.h"
@@ -9,9 +10,26 @@
 
 namespace zelkor {
 
-uint32_t PawnHashTable[PawnHashSize];
+thread_local constinit uint32_t PawnHashTable[PawnHashSize];
 
-void ClearPawnHashTable() { std::fill(std::begin(PawnHashTable), std::end(PawnHashTable), 0u); }
+namespace {
+
+std::atomic<uint32_t> pawnHashClears{0};
+thread_local constinit uint32_t pawnHashClearsSeen = 0;
+
+}  // namespace
+
+void CatchUpPawnHashClear() {
+  const uint32_t clears = pawnHashClears.load(std::memory_order_acquire);
+  if (clears == pawnHashClearsSeen) return;
+  pawnHashClearsSeen = clears;
+  std::fill(std::begin(PawnHashTable), std::end(PawnHashTable), 0u);
+}
+
+void ClearPawnHashTable() {
+  pawnHashClears.fetch_add(1, std::memory_order_acq_rel);
+  CatchUpPawnHashClear();
+}
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 namespace zelkor {
 
-MoveEntry MoveStack[MoveStackSize];
-uint32_t HistoryTable[2][4096];
+thread_local constinit MoveEntry MoveStack[MoveStackSize];
+thread_local constinit uint32_t HistoryTable[2][4096];
 
 void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& ordering) {
   for (MoveEntry* e = first; e < end; ++e) {

@@ -51,10 +51,10 @@ static_assert(ScoreDefendedKingCapture + HistoryKeyOffset > 0);
 // Every node's list lies directly after its parent's; the deepest line of frames, each with the longest
 // possible list, fits.
 inline constexpr int MoveStackSize = MaxPly * MaxMoves;
-extern MoveEntry MoveStack[MoveStackSize];
+extern thread_local constinit MoveEntry MoveStack[MoveStackSize];
 
 // [colour][from * 64 + to]: cutoff counters of the search, read by the picker's history mode.
-extern uint32_t HistoryTable[2][4096];
+extern thread_local constinit uint32_t HistoryTable[2][4096];
 
 // One node's move list as the search walks it: the list, the cursor, the moves to try first and the history
 // keys of the picker's history mode. The search keeps one per ply inside its frame.

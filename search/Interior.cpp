@@ -28,7 +28,7 @@ int NullMoveScore(PlyFrame& frame, int depth, int ply, int beta, int reduction) 
 }  // namespace
 
 int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
-  PlyFrame& frame = RootFrame[ply];
+  PlyFrame& frame = RootFrame()[ply];
   const Colour side = SideToMove;
   int score = 0;
   ClearLine(ply);
@@ -51,12 +51,12 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   // Internal iterative deepening fills the frame's list with searched scores and finds a table move.
   if (frame.TableDepth < depth - 2) {
     Search(depth - 2, ply, alpha, beta, nullAllowed);
-    if (const TableEntry* entry = ProbeTable(side, PositionKey)) frame.TableMove = entry->move();
+    if (TableEntry entry; ReadTable(side, PositionKey, entry)) frame.TableMove = entry.move();
   }
 
   // A second check against the same side on one path extends by one ply.
   int extension = 0;
-  if (inCheck) extension = SearchControl.checkCount[side]++ > 0 ? 1 : 0;
+  if (inCheck) extension = ThreadSearch.checkCount[side]++ > 0 ? 1 : 0;
   const int checkStep = inCheck ? 1 : 0;
 
   MoveEntry* const first = ListStart(frame);
@@ -81,7 +81,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
     PickNextMove(frame, historyMode);
     const Move move = frame.MoveCursor->Move;
     if (!toQuiescence) PrefetchBucket(Opponent(side), ProbableKeyAfter(move));
-    ++SearchControl.nodeCount;
+    CountNode();
     MakeMove(move, frame);
     ClearLine(ply + 1);
     if (KingAttacked(move, side)) {
@@ -101,14 +101,14 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
     }
     UnmakeMove(move, frame);
     if (StopHonoured()) {
-      SearchControl.checkCount[side] -= checkStep;
+      ThreadSearch.checkCount[side] -= checkStep;
       return best;
     }
     frame.MoveCursor->Score = static_cast<int16_t>(score);
     if (score > best) {
       if (score > alpha) {
         if (score >= beta) {
-          SearchControl.checkCount[side] -= checkStep;
+          ThreadSearch.checkCount[side] -= checkStep;
           RecordCutoff(frame, side, move, depth);
           StoreResult(ply, move, depth, BoundLower, score);
           return score;
@@ -121,7 +121,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
       bestMove = move;
     }
   }
-  SearchControl.checkCount[side] -= checkStep;
+  ThreadSearch.checkCount[side] -= checkStep;
 
   if (best == NoScore) {
     if (inCheck) {

@@ -15,10 +15,10 @@ constexpr int LastPly = MaxPly - 1;
 // Any matching entry decides or narrows the node, whatever its depth. A book entry carries a move but no
 // score of its own, so only its move is used.
 bool ProbeQuiescence(PlyFrame& frame, int ply, int& alpha, int& beta, int& score) {
-  const TableEntry* entry = ProbeIntoFrame(frame);
-  if (entry == nullptr || IsBookEntry(*entry)) return false;
-  score = RecordTableScore(frame, *entry, ply);
-  switch (entry->bound()) {
+  TableEntry entry;
+  if (!ProbeIntoFrame(frame, entry) || IsBookEntry(entry)) return false;
+  score = RecordTableScore(frame, entry, ply);
+  switch (entry.bound()) {
     case BoundExact:
       return true;
     case BoundLower:
@@ -35,7 +35,7 @@ bool ProbeQuiescence(PlyFrame& frame, int ply, int& alpha, int& beta, int& score
 }  // namespace
 
 int Quiescence(int depth, int ply, int alpha, int beta) {
-  PlyFrame& frame = RootFrame[ply];
+  PlyFrame& frame = RootFrame()[ply];
   const Colour side = SideToMove;
   int score = 0;
   if (ProbeQuiescence(frame, ply, alpha, beta, score)) return score;

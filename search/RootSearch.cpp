@@ -15,14 +15,20 @@ constexpr int RootTableScoreLimit = 8000;
 }  // namespace
 
 int RootSearch(int alpha, int beta) {
-  PlyFrame& frame = *RootFrame;
+  PlyFrame& frame = *RootFrame();
   const Colour side = SideToMove;
-  const int depth = static_cast<int>(SearchControl.iterationDepth);
+  const int depth = static_cast<int>(ThreadSearch.iterationDepth);
   int score = 0;
   // The window is narrowed only while no failed aspiration window is being re-searched.
-  const bool narrow = SearchControl.aspirationState.load(std::memory_order_relaxed) == 0;
+  const bool narrow = ThreadSearch.aspirationState == 0;
+  // A search that leaves root moves out neither takes the root's result from the table nor stores its own:
+  // both are about every move.
+  const bool restricted = RootSkip.count > 0;
   ClearLine(0);
-  if (ProbeNode(frame, 0, depth, alpha, beta, score, RootTableScoreLimit, narrow)) {
+  if (restricted) {
+    TableEntry entry;
+    ProbeIntoFrame(frame, entry);
+  } else if (ProbeNode(frame, 0, depth, alpha, beta, score, RootTableScoreLimit, narrow)) {
     if (score > alpha && score < beta) SetTableLine(0, frame.TableMove);
     return score;
   }
@@ -42,7 +48,8 @@ int RootSearch(int alpha, int beta) {
   for (frame.MoveCursor = first; frame.MoveCursor < frame.MoveListEnd; ++frame.MoveCursor) {
     PickNextMove(frame, historyMode);
     const Move move = frame.MoveCursor->Move;
-    ++SearchControl.nodeCount;
+    if (restricted && RootSkip.Contains(move)) continue;
+    CountNode();
     MakeMove(move, frame);
     ClearLine(1);
     if (KingAttacked(move, side)) {
@@ -69,7 +76,7 @@ int RootSearch(int alpha, int beta) {
         ExtendLine(0, move);
         if (score >= beta) {
           RecordCutoff(frame, side, move, depth);
-          StoreResult(0, move, depth, BoundLower, score);
+          if (!restricted) StoreResult(0, move, depth, BoundLower, score);
           std::swap(*bestEntry, *first);
           return score;
         }
@@ -84,10 +91,10 @@ int RootSearch(int alpha, int beta) {
     const Move result = mated ? ResultMated : ResultStalemate;
     best = mated ? -MateScore : 0;
     *first = MoveEntry{static_cast<int16_t>(best), result};
-    StoreResult(0, result, depth, BoundExact, best);
+    if (!restricted) StoreResult(0, result, depth, BoundExact, best);
     return best;
   }
-  StoreResult(0, bestEntry->Move, depth, bound, best);
+  if (!restricted) StoreResult(0, bestEntry->Move, depth, bound, best);
   std::swap(*bestEntry, *first);
   return best;
 }

@@ -30,10 +30,11 @@ struct PlyFrame : CheckState, UndoRecord, MoveOrdering {
   uint8_t TableDepth;
 };
 
-// The frame array: the pondering frame, then the root frame and one frame for every further ply.
-extern PlyFrame FrameArray[1 + MaxPly];
-inline PlyFrame* const PonderFrame = &FrameArray[0];
-inline PlyFrame* const RootFrame = &FrameArray[1];
+// The frame array of the calling thread: the pondering frame, then the root frame and one frame for every
+// further ply.
+extern thread_local constinit PlyFrame FrameArray[1 + MaxPly];
+inline PlyFrame* PonderFrame() { return &FrameArray[0]; }
+inline PlyFrame* RootFrame() { return &FrameArray[1]; }
 
 // The longest line the search can collect: the root and the 127 interior plies below it each add a move.
 inline constexpr int MaxPvMoves = 128;
@@ -89,13 +90,11 @@ void SetSearchThreads(int count);
 // A front end's own thinking line (the UCI loop's).
 using ThinkingWriter = void (*)(const ThinkingReport& report);
 
+// What the front ends set before a search and read after it; during a search only the thread that reports
+// (the worker, or the caller of Think) writes it.
 struct SearchControlRecord {
-  int32_t checkCount[2];
-  uint32_t nodeCount;
-  PlyFrame* currentFrame = RootFrame;
-  std::atomic<int32_t> aspirationState;
+  std::atomic<int32_t> aspirationState;  // the reporting thread's: -1 while it re-searches a fail low
   std::atomic<uint32_t> maxDepth;
-  uint32_t iterationDepth;
   PrincipalLine line;  // the line of the last completed iteration of the last Think, starting with its move
   HashKey lineKey;     // the key of the position that line starts from
   char pvText[PvTextSize];  // that line as text
@@ -106,11 +105,34 @@ struct SearchControlRecord {
   bool finalPrinted;                   // whether that line went out (not while pondering)
   ThinkingWriter thinkingWriter = nullptr;      // set: lines go through it instead of thinkingOutput
   std::atomic<uint32_t> nodeLimit{UINT32_MAX};  // the search stops once it has made this many moves
+  uint32_t nodeCount;  // moves made by every thread of the last Think
+  MoveEntry result;    // the last Think's move (or result code) and score
 };
 extern SearchControlRecord SearchControl;
 
-// Searches the position on the board (currentFrame at the root frame); leaves the chosen move and score in
-// the first entry of the root move list and returns the move, or a result code when none is to be played.
+// What one search thread keeps about its own running search.
+struct ThreadSearchRecord {
+  int32_t checkCount[2];
+  std::atomic<uint32_t> nodeCount;  // read by the reporting thread for the thinking lines' totals
+  uint32_t iterationDepth;
+  uint32_t nodeLimit = UINT32_MAX;
+  int32_t aspirationState;
+  const std::atomic<bool>* stop;  // the engine's stop, or the helpers' own
+};
+extern thread_local constinit ThreadSearchRecord ThreadSearch;
+
+inline void CountNode() {
+  ThreadSearch.nodeCount.store(ThreadSearch.nodeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The worker's start: the position the next search starts from is the caller's (the main thread's game
+// position); the worker takes it over before it searches.
+void HandOverPosition();
+void TakeOverPosition();
+
+// Searches the calling thread's position, with the helper threads when there are several; leaves the
+// chosen move and score in SearchControl.result and returns the move, or a result code when none is to be
+// played.
 Move Think();
 
 int RootSearch(int alpha, int beta);
@@ -149,13 +171,14 @@ void WriteThinkingLine(std::FILE* out, const ThinkingReport& report);
 // Only while the worker is idle.
 void ShowKeptThinking();
 
-// The root result: the first entry of the root move list.
-inline MoveEntry& RootResult() { return MoveStack[0]; }
+// The result of the last search.
+inline const MoveEntry& SearchResult() { return SearchControl.result; }
 
-// Clears the killer moves of every frame.
+// Clear the killer moves of every frame and the history counters of the move picker: the caller's at once,
+// every other search thread's when it starts its next search.
 void ClearKillers();
-
-// Clears the history counters of the move picker.
 void ClearHistory();
+// What a search thread does first: the clears asked for since its last search.
+void CatchUpClears();
 
 }  // namespace zelkor

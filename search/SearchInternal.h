@@ -11,13 +11,29 @@
 
 namespace zelkor {
 
-// The stop flag and the node limit count only from iteration depth 3 on, so the first two iterations always
+// The stop word and the node limit count only from iteration depth 3 on, so the first two iterations always
 // finish.
 inline bool StopHonoured() {
-  return SearchControl.iterationDepth > 2 &&
-         (stopRequested.load(std::memory_order_relaxed) ||
-          SearchControl.nodeCount >= SearchControl.nodeLimit.load(std::memory_order_relaxed));
+  const ThreadSearchRecord& thread = ThreadSearch;
+  return thread.iterationDepth > 2 && (thread.stop->load(std::memory_order_relaxed) ||
+                                       thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit);
 }
+
+// The root's move list: the first entry holds the best move once an iteration has ended.
+inline MoveEntry& RootEntry() { return MoveStack[0]; }
+
+// The root moves the calling thread's search leaves out: the excluded moves, and while several lines are
+// searched, the first moves of the lines already found.
+extern thread_local constinit RootExclusions RootSkip;
+
+// The helper threads (search/Threads.cpp): started by the reporting thread once its search is set up, from
+// its position; stopped and waited for before it returns.
+void StartHelpers();
+void StopHelpers();
+// Moves made by the helpers in the running search.
+uint32_t HelperNodeCount();
+// A helper's search: iterative deepening without output until `stop`.
+void HelperThink(int helperNumber, const std::atomic<bool>& stop);
 
 // A node's list starts where its parent's ends; the root's parent is the pondering frame.
 inline MoveEntry* ListStart(const PlyFrame& frame) { return (&frame - 1)->MoveListEnd; }
@@ -48,14 +64,14 @@ inline void StoreResult(int ply, Move move, int depth, uint32_t bound, int score
   StoreEntry(SideToMove, PositionKey, move, depth, bound, ScoreForTable(score, ply));
 }
 
-// Probes the table for the current position and records the entry's move and depth in the frame (no move
-// and depth 0 when nothing matches). A book entry gives a move to try first and nothing else: its depth,
-// bound and score bits are not a search result.
-inline const TableEntry* ProbeIntoFrame(PlyFrame& frame) {
-  const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
-  frame.TableMove = entry != nullptr ? entry->move() : 0;
-  frame.TableDepth = entry != nullptr && !IsBookEntry(*entry) ? static_cast<uint8_t>(entry->depth()) : 0;
-  return entry;
+// Probes the table for the current position into `entry` and records the entry's move and depth in the
+// frame (no move and depth 0 when nothing matches). A book entry gives a move to try first and nothing
+// else: its depth, bound and score bits are not a search result.
+inline bool ProbeIntoFrame(PlyFrame& frame, TableEntry& entry) {
+  const bool found = ReadTable(SideToMove, PositionKey, entry);
+  frame.TableMove = found ? entry.move() : 0;
+  frame.TableDepth = found && !IsBookEntry(entry) ? static_cast<uint8_t>(entry.depth()) : 0;
+  return found;
 }
 
 // Records the score and bound of an entry deep enough to count, and returns the score as seen from the
@@ -70,7 +86,7 @@ inline int RecordTableScore(PlyFrame& frame, const TableEntry& entry, int ply) {
 // The line the search expects from each ply on, collected as it searches: a node's line is its best move
 // followed by the line of the child that move led to. Only a node whose score fell inside its window has a
 // line its parent takes.
-extern PrincipalLine LineArray[MaxPly + 1];
+extern thread_local constinit PrincipalLine LineArray[MaxPly + 1];
 
 inline void ClearLine(int ply) { LineArray[ply].length = 0; }
 
@@ -100,10 +116,10 @@ inline constexpr int NoScoreLimit = std::numeric_limits<int>::max();
 // A book entry never decides nor narrows.
 inline bool ProbeNode(PlyFrame& frame, int ply, int depth, int& alpha, int& beta, int& score, int decideBelow,
                       bool narrow) {
-  const TableEntry* entry = ProbeIntoFrame(frame);
-  if (entry == nullptr || IsBookEntry(*entry) || entry->depth() < depth) return false;
-  score = RecordTableScore(frame, *entry, ply);
-  const uint32_t bound = entry->bound();
+  TableEntry entry;
+  if (!ProbeIntoFrame(frame, entry) || IsBookEntry(entry) || entry.depth() < depth) return false;
+  score = RecordTableScore(frame, entry, ply);
+  const uint32_t bound = entry.bound();
   const bool lower = bound == BoundLower;
   if (bound == BoundExact || (lower && score >= beta) || (!lower && score <= alpha)) {
     return score < decideBelow && RepetitionAfter(frame.TableMove) <= 0;

@@ -4,7 +4,9 @@
 #include "notation/Notation.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "movegen/Generate.h"
 #include "position/Attacks.h"
+#include "position/MakeMove.h"
 #include "search/SearchInternal.h"
 
 namespace zelkor {
@@ -41,10 +43,12 @@ void WriteReport(const ThinkingReport& report) {
   }
 }
 
-void PrintThinking(int depth, int score) {
-  SearchControlRecord& control = SearchControl;
-  const uint32_t centiseconds = (ProcessTicks() - control.startTicks) / 10;
-  WriteReport({depth, score, centiseconds, control.nodeCount, control.pvText});
+// Moves made so far by every thread of the running search.
+uint32_t NodesSoFar() { return ThreadSearch.nodeCount.load(std::memory_order_relaxed) + HelperNodeCount(); }
+
+void PrintThinking(int depth, int score, const char* variation, int lineNumber) {
+  const uint32_t centiseconds = (ProcessTicks() - SearchControl.startTicks) / 10;
+  WriteReport({depth, score, centiseconds, NodesSoFar(), variation, lineNumber});
 }
 
 // Log lines are formatted into fixed buffers: the search allocates nothing.
@@ -58,8 +62,7 @@ void LogFormatted(const char* format, Values... values) {
 // Keeps as the reported line the root's collected line when it begins with `move`, the move the search
 // would play now; otherwise the line kept already when it begins with the move; otherwise the move alone,
 // when it is legal (a table move of another position is not).
-void KeepLineOf(Move move) {
-  PrincipalLine& kept = SearchControl.line;
+void KeepLine(PrincipalLine& kept, Move move) {
   const PrincipalLine& root = LineArray[0];
   if (root.length > 0 && root.moves[0] == move) {
     kept = root;
@@ -67,6 +70,79 @@ void KeepLineOf(Move move) {
     SetTableLine(0, move);
     kept = LineArray[0];
   }
+}
+void KeepLineOf(Move move) { KeepLine(SearchControl.line, move); }
+
+// A table's move for the root, or 0 when it is no legal move here (a key collision, or another thread's
+// entry read while it was being written).
+Move CheckedRootMove(Move move) {
+  return move != 0 && !IsResultCode(move) && IsGenerated(move) && IsLegalMove(move) ? move : Move{0};
+}
+
+// The deepest iteration the running search may start.
+int LastDepth() {
+  return std::max(1, static_cast<int>(std::min<uint32_t>(SearchControl.maxDepth, DeepestIteration)));
+}
+
+// Resets the calling thread's search record and frames for a search of the position on its board.
+void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit) {
+  CatchUpClears();
+  ThreadSearchRecord& thread = ThreadSearch;
+  thread.nodeCount.store(0, std::memory_order_relaxed);
+  thread.checkCount[Black] = thread.checkCount[White] = 0;
+  thread.iterationDepth = 0;
+  thread.aspirationState = 0;
+  thread.nodeLimit = nodeLimit;
+  thread.stop = &stop;
+  // The root list begins at the start of the move stack: its parent, the pondering frame, ends there.
+  PonderFrame()->MoveListEnd = MoveStack;
+  RootFrame()->MoveListEnd = nullptr;
+  RootSkip = SearchSettings.excluded;
+}
+
+// The legal root moves that the search may play.
+int AllowedRootMoves() {
+  CheckState check;
+  MoveEntry* const end = GenerateLegalCandidates(MoveStack, check);
+  int allowed = 0;
+  for (const MoveEntry* e = MoveStack; e < end; ++e) allowed += !RootSkip.Contains(e->Move) && IsLegalMove(e->Move);
+  return allowed;
+}
+
+void SetAspiration(int32_t state) {
+  ThreadSearch.aspirationState = state;
+  SearchControl.aspirationState.store(state, std::memory_order_relaxed);
+}
+
+// The text of the next best lines of the iteration last reported, when several are asked for.
+char otherLineTexts[MostPrincipalLines - 1][PvTextSize];
+
+// One of the best lines of an iteration.
+struct RankedLine {
+  int score;
+  PrincipalLine line;
+};
+
+// After the best line of an iteration: the next best lines, each the best of the moves the lines before it
+// leave, searched with a full window. Returns how many lines the iteration has (fewer when stopped), best
+// first; the root list keeps the best line's move first for the next iteration.
+int SearchOtherLines(int wanted, RankedLine* lines) {
+  const int keptCount = RootSkip.count;
+  int found = 1;
+  for (; found < wanted; ++found) {
+    RootSkip.moves[RootSkip.count++] = lines[found - 1].line.moves[0];
+    const int score = RootSearch(-FullWindow, ReSearchBeta);
+    if (StopHonoured()) break;
+    lines[found].score = score;
+    lines[found].line.length = 0;
+    KeepLine(lines[found].line, RootEntry().Move);
+  }
+  RootSkip.count = keptCount;
+  std::stable_sort(lines, lines + found, [](const RankedLine& a, const RankedLine& b) { return a.score > b.score; });
+  MoveEntry* const end = RootFrame()->MoveListEnd;
+  MoveEntry* const best = std::find_if(MoveStack, end, [&](const MoveEntry& e) { return e.Move == lines[0].line.moves[0]; });
+  if (best != end) std::swap(*best, *MoveStack);
+  return found;
 }
 
 }  // namespace
@@ -89,19 +165,26 @@ Move Think() {
   SearchControlRecord& control = SearchControl;
   control.line.length = 0;
   control.lineKey = PositionKey;
+  control.nodeCount = 0;
   if (const Move draw = DrawResult(2); draw != 0) {
-    RootResult() = MoveEntry{0, draw};
+    control.result = MoveEntry{0, draw};
     control.finalPrinted = true;  // nothing was searched, nothing is shown
     return draw;
   }
-  control.currentFrame = RootFrame;
   control.startTicks = ProcessTicks();
-  control.nodeCount = 0;
-  control.checkCount[Black] = control.checkCount[White] = 0;
-  RootResult().Move = 0;
-  // The root list begins at the start of the move stack: its parent, the pondering frame, ends there.
-  PonderFrame->MoveListEnd = MoveStack;
-  RootFrame->MoveListEnd = nullptr;
+  PrepareThread(stopRequested, control.nodeLimit.load(std::memory_order_relaxed));
+  // Moves left out at the root leave at least one to play: a list that leaves none is not applied.
+  int linesWanted = 1;
+  if (RootSkip.count > 0 || SearchSettings.principalLines > 1) {
+    int allowed = AllowedRootMoves();
+    if (allowed == 0) {
+      RootSkip.count = 0;
+      allowed = AllowedRootMoves();
+    }
+    linesWanted = std::max(1, std::min(SearchSettings.principalLines, allowed));
+  }
+  const bool restricted = RootSkip.count > 0;
+  RootEntry().Move = 0;
 
   // The same start whatever is printed: the tree must not depend on the output.
   int depth = FirstDepth;
@@ -109,23 +192,26 @@ Move Think() {
   int beta = FullWindow;
   Move resultMove = 0;
   int resultScore = 0;
-  // A book entry has a move for the root's list to try first, but no result to start from.
-  if (const TableEntry* entry = ProbeTable(SideToMove, PositionKey); entry != nullptr && !IsBookEntry(*entry)) {
-    const int stored = entry->score();
-    if (entry->depth() >= FirstDepth) {
-      if (entry->bound() == BoundExact) {
+  // A book entry has a move for the root's list to try first, but no result to start from; a search that
+  // leaves moves out starts afresh, as the entry may be of a move it may not play.
+  TableEntry entry;
+  if (!restricted && ReadTable(SideToMove, PositionKey, entry) && !IsBookEntry(entry)) {
+    const Move tableMove = CheckedRootMove(entry.move());
+    const int stored = entry.score();
+    if (entry.depth() >= FirstDepth && tableMove != 0) {
+      if (entry.bound() == BoundExact) {
         alpha = stored - AspirationWidth;
         beta = stored + AspirationWidth;
-        depth = entry->depth();
-      } else if (entry->bound() == BoundLower) {
+        depth = entry.depth();
+      } else if (entry.bound() == BoundLower) {
         if (stored > -FullWindow) alpha = stored;
       } else if (stored < FullWindow) {
         beta = stored;
       }
     }
-    resultMove = entry->move();
+    resultMove = tableMove;
     resultScore = stored;
-    RootResult() = MoveEntry{static_cast<int16_t>(stored), resultMove};
+    RootEntry() = MoveEntry{static_cast<int16_t>(stored), resultMove};
     if (RepetitionAfter(resultMove) > 0) depth = FirstDepth;
     if (alpha > KnownMateAlpha) {
       beta = FullWindow;
@@ -136,43 +222,54 @@ Move Think() {
   char fen[96];
   PositionToFen(fen);
   LogFormatted("-FEN:\t%s", fen);
-  ComputeCheckers(*RootFrame);
+  ComputeCheckers(*RootFrame());
+  StartHelpers();
 
   // A depth limit below the start depth (from the table or the first iteration) still gets one iteration.
-  const int lastDepth = std::max(1, static_cast<int>(std::min<uint32_t>(control.maxDepth, DeepestIteration)));
+  const int lastDepth = LastDepth();
   depth = std::min(depth, lastDepth);
   // The depth the final thinking line reports: the last iteration that completed.
   int completedDepth = depth;
   int score = resultScore;
+  RankedLine lines[MostPrincipalLines];
   for (; depth <= lastDepth; ++depth) {
-    control.iterationDepth = static_cast<uint32_t>(depth);
+    ThreadSearch.iterationDepth = static_cast<uint32_t>(depth);
     score = RootSearch(alpha, beta);
     if (score <= alpha) {
-      control.aspirationState = -1;
+      SetAspiration(-1);
       const int bound = score + 1;
       score = RootSearch(-FullWindow, bound);
       if (score <= -FullWindow || score >= bound) score = RootSearch(-FullWindow, ReSearchBeta);
-      control.aspirationState = 0;
+      SetAspiration(0);
     } else if (score >= beta) {
-      control.aspirationState = 1;
-      if (const TableEntry* entry = ProbeTable(SideToMove, PositionKey)) {
-        resultMove = entry->move();
-        resultScore = score;
-        KeepLineOf(resultMove);
-      }
+      SetAspiration(1);
+      // The cutoff's move stands first in the root list.
+      resultMove = RootEntry().Move;
+      resultScore = score;
+      KeepLineOf(resultMove);
       const int bound = score - 1;
       score = RootSearch(bound, ReSearchBeta);
       if (score <= bound || score >= ReSearchBeta) score = RootSearch(-FullWindow, ReSearchBeta);
-      control.aspirationState = 0;
+      SetAspiration(0);
     }
 
     if (StopHonoured()) break;
     completedDepth = depth;
-    KeepLineOf(RootResult().Move);
-    if (RootResult().Move == ResultStalemate) {
-      resultMove = RootResult().Move;
-      resultScore = RootResult().Score;
+    KeepLineOf(RootEntry().Move);
+    if (RootEntry().Move == ResultStalemate) {
+      resultMove = RootEntry().Move;
+      resultScore = RootEntry().Score;
       break;
+    }
+    int lineCount = 1;
+    if (linesWanted > 1) {
+      lines[0] = {score, control.line};
+      lineCount = SearchOtherLines(linesWanted, lines);
+      if (lines[0].line.moves[0] != RootEntry().Move) {
+        score = lines[0].score;
+        RootEntry() = MoveEntry{static_cast<int16_t>(score), lines[0].line.moves[0]};
+      }
+      control.line = lines[0].line;
     }
 
     const bool mate = IsMateScore(score, depth);
@@ -181,10 +278,16 @@ Move Think() {
       if (state == Pondering) LogText("-PONDER:");
       WriteLineText(control.pvText, control.line);
       LogFormatted("-E: %d:\t%d\t%s", depth, score, control.pvText);
-      if (PrintsThinking(state)) PrintThinking(depth, score);
+      if (PrintsThinking(state)) {
+        PrintThinking(depth, score, control.pvText, 1);
+        for (int k = 1; k < lineCount; ++k) {
+          WriteLineText(otherLineTexts[k - 1], lines[k].line);
+          PrintThinking(depth, lines[k].score, otherLineTexts[k - 1], k + 1);
+        }
+      }
     }
-    resultMove = RootResult().Move;
-    resultScore = RootResult().Score;
+    resultMove = RootEntry().Move;
+    resultScore = RootEntry().Score;
     if (mate) {
       LogFormatted("--- MATE: %d", score);
       break;
@@ -192,11 +295,13 @@ Move Think() {
     alpha = score - AspirationWidth;
     beta = score + AspirationWidth;
   }
+  StopHelpers();
+  control.nodeCount = NodesSoFar();
 
-  if (const TableEntry* entry = ProbeTable(SideToMove, PositionKey)) {
-    if (entry->move() != resultMove) {
+  if (ReadTable(SideToMove, PositionKey, entry)) {
+    if (entry.move() != resultMove) {
       char text[16] = "unknown";
-      MoveToText(text, entry->move());
+      MoveToText(text, entry.move());
       LogFormatted("-E: DIFFERENT MOVE: %s a: %d b: %d score: %d **************** ", text, alpha, beta, score);
     }
   } else {
@@ -210,8 +315,25 @@ Move Think() {
                          control.pvText};
   control.finalPrinted = PrintsThinking(EngineState.load(std::memory_order_relaxed));
   if (control.finalPrinted) WriteReport(control.finalReport);
-  RootResult() = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
+  control.result = MoveEntry{static_cast<int16_t>(resultScore), resultMove};
   return resultMove;
+}
+
+void HelperThink(int helperNumber, const std::atomic<bool>& stop) {
+  PrepareThread(stop, UINT32_MAX);
+  if (RootSkip.count > 0 && AllowedRootMoves() == 0) RootSkip.count = 0;
+  ComputeCheckers(*RootFrame());
+  // Every other helper starts one iteration deeper, so that the threads do not all walk the same tree.
+  int alpha = -FullWindow;
+  int beta = FullWindow;
+  for (int depth = FirstDepth + helperNumber % 2; depth <= LastDepth(); ++depth) {
+    ThreadSearch.iterationDepth = static_cast<uint32_t>(depth);
+    int score = RootSearch(alpha, beta);
+    if (!StopHonoured() && (score <= alpha || score >= beta)) score = RootSearch(-FullWindow, ReSearchBeta);
+    if (StopHonoured() || RootEntry().Move == ResultStalemate || IsMateScore(score, depth)) return;
+    alpha = score - AspirationWidth;
+    beta = score + AspirationWidth;
+  }
 }
 
 }  // namespace zelkor

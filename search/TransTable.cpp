@@ -3,6 +3,7 @@
 #include "search/TransTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -45,7 +46,24 @@ TableEntry* BucketOf(Colour side, HashKey key) { return TableBucket(side, static
 
 bool Matches(const TableEntry& entry, HashKey key) {
   return ((entry.word0 ^ static_cast<uint32_t>(key)) & CheckedKeyLow) == 0 &&
-         entry.keyHigh == static_cast<uint32_t>(key >> 32);
+         entry.keyHigh() == static_cast<uint32_t>(key >> 32);
+}
+
+// Each word of a shared entry is read and written whole; nothing orders the three.
+uint32_t LoadWord(const uint32_t& word) {
+  return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word)).load(std::memory_order_relaxed);
+}
+void StoreWord(uint32_t& word, uint32_t value) { std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed); }
+
+TableEntry Load(const TableEntry& entry) { return {LoadWord(entry.word0), LoadWord(entry.keyCheck), LoadWord(entry.word2)}; }
+void Store(TableEntry& entry, const TableEntry& value) {
+  StoreWord(entry.word0, value.word0);
+  StoreWord(entry.keyCheck, value.keyCheck);
+  StoreWord(entry.word2, value.word2);
+}
+
+TableEntry MakeEntry(uint32_t word0, HashKey key, uint32_t word2) {
+  return {word0, static_cast<uint32_t>(key >> 32) ^ word0 ^ word2, word2};
 }
 
 // Positive when the new result outranks the entry; depths and generations compare in 16 bits.
@@ -96,6 +114,15 @@ const TableEntry* ProbeTable(Colour side, HashKey key) {
   return nullptr;
 }
 
+bool ReadTable(Colour side, HashKey key, TableEntry& entry) {
+  const TableEntry* bucket = BucketOf(side, key);
+  for (int way = 0; way < TableWays; ++way) {
+    entry = Load(bucket[way]);
+    if (Matches(entry, key)) return true;
+  }
+  return false;
+}
+
 void PrefetchBucket(Colour side, HashKey key) {
   const auto* first = reinterpret_cast<const char*>(BucketOf(side, key));
   const char* last = first + TableWays * sizeof(TableEntry) - 1;
@@ -109,28 +136,28 @@ void PrefetchBucket(Colour side, HashKey key) {
 void StoreEntry(Colour side, HashKey key, Move move, int depth, uint32_t bound, int score) {
   // The depth field holds 0..127; a deeper or negative request is kept at the nearest depth it can hold.
   depth = std::clamp(depth, 0, 127);
-  const TableEntry fresh{
-      (static_cast<uint32_t>(key) & StoredKeyLow) | move, static_cast<uint32_t>(key >> 32),
+  const TableEntry fresh = MakeEntry(
+      (static_cast<uint32_t>(key) & StoredKeyLow) | move,
+      key,
       (static_cast<uint32_t>(score + TableScoreBias) << 18) | ((tableGeneration & 0x1FFu) << 9) | (bound & 0x180) |
-          static_cast<uint32_t>(depth)};
+          static_cast<uint32_t>(depth));
   TableEntry* bucket = BucketOf(side, key);
-  if (Matches(bucket[0], key)) {
-    if (depth > bucket[0].depth() || (depth == bucket[0].depth() && bound < bucket[0].bound())) bucket[0] = fresh;
-  } else if (Outranks(depth, bound, bucket[0])) {
-    bucket[1] = bucket[0];
-    bucket[0] = fresh;
-  } else if (Outranks(depth, bound, bucket[1])) {
-    bucket[1] = fresh;
+  const TableEntry first = Load(bucket[0]);
+  if (Matches(first, key)) {
+    if (depth > first.depth() || (depth == first.depth() && bound < first.bound())) Store(bucket[0], fresh);
+  } else if (Outranks(depth, bound, first)) {
+    Store(bucket[1], first);
+    Store(bucket[0], fresh);
+  } else if (Outranks(depth, bound, Load(bucket[1]))) {
+    Store(bucket[1], fresh);
   } else {
-    bucket[2] = fresh;
+    Store(bucket[2], fresh);
   }
 }
 
 void StoreBookMove(Colour side, HashKey key, Move move) {
   TableEntry& entry = BucketOf(side, key)[0];
-  entry.word0 = (static_cast<uint32_t>(key) & StoredKeyLow) | move;
-  entry.keyHigh = static_cast<uint32_t>(key >> 32);
-  entry.word2 &= ~GenerationBits;
+  Store(entry, MakeEntry((static_cast<uint32_t>(key) & StoredKeyLow) | move, key, entry.word2 & ~GenerationBits));
 }
 
 }  // namespace zelkor

@@ -14,15 +14,19 @@ inline constexpr uint32_t BoundUpper = 0x100;
 // Scores are stored with this bias, so that every score from NoScore up is a non-negative field.
 inline constexpr int TableScoreBias = -NoScore;
 
-// Three 32-bit words: [move | key bits 16-31], [key bits 32-63], [depth | bound | generation | score+8190].
+// Three 32-bit words: [move | key bits 16-31], [key bits 32-63 ^ word 0 ^ word 2], [depth | bound |
+// generation | score+8190]. The search threads share the table and read and write it without a lock: the
+// middle word ties the three together, so that an entry read while another thread was writing it (some
+// words old, some new) does not match the key.
 
 struct TableEntry {
   uint32_t word0;
-  uint32_t keyHigh;
+  uint32_t keyCheck;
   uint32_t word2;
 
   Move move() const { return static_cast<Move>(word0 & 0xFFFF); }
   uint32_t keyLow() const { return word0 >> 16; }
+  uint32_t keyHigh() const { return keyCheck ^ word0 ^ word2; }
   int depth() const { return static_cast<int>(word2 & 0x7F); }
   uint32_t bound() const { return word2 & 0x180; }
   uint32_t generation() const { return (word2 >> 9) & 0x1FF; }
@@ -52,7 +56,10 @@ uint32_t TableBucketsForBytes(uint64_t bytes);
 bool ResizeTranspositionTable(uint32_t buckets);
 
 void ClearTranspositionTable();
+// The entry for the key, in the table; only while no search runs (the front ends between searches).
 const TableEntry* ProbeTable(Colour side, HashKey key);
+// The searches' probe: a copy of the entry for the key, read word by word while other threads may write.
+bool ReadTable(Colour side, HashKey key, TableEntry& entry);
 // Starts loading the bucket of `key` into the cache for a probe soon after; a table read at random mostly
 // misses the cache, and the search has other work to do meanwhile.
 void PrefetchBucket(Colour side, HashKey key);

@@ -87,13 +87,11 @@ std::string ReadFile(const std::string& name) {
   return text.str();
 }
 
-// Everything a replay must leave as it found it: the working position with its key history, and the search's
-// frame.
+// Everything a replay must leave as it found it: the working position with its key history.
 struct PositionState {
   zelkor::testing::PositionState position;
-  PlyFrame* frame;
 
-  static PositionState Now() { return {zelkor::testing::PositionState::Take(), SearchControl.currentFrame}; }
+  static PositionState Now() { return {zelkor::testing::PositionState::Take()}; }
   bool operator==(const PositionState&) const = default;
 };
 
@@ -110,14 +108,10 @@ class BookTest : public ::testing::Test {
     std::filesystem::create_directories(name);
     std::filesystem::current_path(name);
     std::filesystem::remove(BookFileName);
-    SearchControl.currentFrame = RootFrame;
     ASSERT_TRUE(SetupPosition(StartPositionText, false));
     start_ = PositionState::Now();
   }
-  void TearDown() override {
-    SearchControl.currentFrame = RootFrame;
-    std::filesystem::current_path(previous_);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
   // The book move stored for the position after `path` (coordinate words), 0 when there is none.
   // The board is the start position again afterwards.
@@ -387,7 +381,7 @@ TEST_F(BookTest, SetupClearsThePreviousGame) {
   HistoryTable[White][100] = 7;
   HistoryTable[Black][4095] = 9;
   FrameArray[40].Killer1 = Code("d2d4");
-  RootFrame->Killer2 = Code("d2d4");
+  RootFrame()->Killer2 = Code("d2d4");
   PawnHashTable[12345] = 0xFFFFFFFF;
   tableGeneration = 5;
   ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K3 w - -", false));
@@ -395,7 +389,7 @@ TEST_F(BookTest, SetupClearsThePreviousGame) {
   EXPECT_EQ(HistoryTable[White][100], 0u);
   EXPECT_EQ(HistoryTable[Black][4095], 0u);
   EXPECT_EQ(FrameArray[40].Killer1, 0);
-  EXPECT_EQ(RootFrame->Killer2, 0);
+  EXPECT_EQ(RootFrame()->Killer2, 0);
   EXPECT_EQ(PawnHashTable[12345], 0u);
   EXPECT_EQ(tableGeneration, 1);
 }

@@ -84,7 +84,7 @@ TEST_F(EngineWorker, StartedSearchesStopAndLeaveALegalMove) {
     if (round % 2 == 1) WaitForEngineIdle(static_cast<uint32_t>(round));
     StopEngine();
     EXPECT_EQ(EngineState.load(), static_cast<uint32_t>(Idle));
-    EXPECT_TRUE(IsLegalGameMove(RootResult().Move)) << round;
+    EXPECT_TRUE(IsLegalGameMove(SearchResult().Move)) << round;
   }
   std::vector<std::string> log = Log();
   EXPECT_TRUE(Contains(log, "-M: entered StartEngine"));

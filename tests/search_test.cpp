@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eval/Evaluate.h"
@@ -17,6 +20,7 @@
 #include "position/MakeMove.h"
 #include "position/Setup.h"
 #include "position/Tables.h"
+#include "platform/Event.h"
 #include "search/Search.h"
 #include "search/TransTable.h"
 #include "support/SimpleMoves.h"
@@ -61,7 +65,6 @@ class SearchTest : public ::testing::Test {
   void TearDown() override {
     stopRequested = false;
     SearchControl.thinkingOutput = nullptr;
-    SearchControl.currentFrame = RootFrame;
   }
 
   // A new game on `fen`: empty table, pawn cache, killers and history; the search ready to run on it.
@@ -75,14 +78,14 @@ class SearchTest : public ::testing::Test {
     EngineState = Thinking;
     stopRequested = false;
     SearchControl.thinkingOutput = nullptr;
-    SearchControl.currentFrame = RootFrame;
     SearchControl.maxDepth = 127;
-    SearchControl.iterationDepth = 3;
-    SearchControl.nodeCount = 0;
-    SearchControl.checkCount[Black] = SearchControl.checkCount[White] = 0;
+    ThreadSearch.iterationDepth = 3;
+    ThreadSearch.nodeCount = 0;
+    ThreadSearch.checkCount[Black] = ThreadSearch.checkCount[White] = 0;
     SearchControl.aspirationState = 0;
+    ThreadSearch.aspirationState = 0;
     for (PlyFrame& frame : FrameArray) frame.MoveListEnd = nullptr;
-    RootFrame->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
+    RootFrame()->MoveListEnd = MoveStack;  // lets a test search a node at ply 1 directly
   }
 
   static Move BoardMove(const char* text) {
@@ -108,14 +111,14 @@ class SearchTest : public ::testing::Test {
     for (const char* text : line) {
       const Move move = BoardMove(text);
       StoreEntry(SideToMove, PositionKey, move, 5, BoundExact, 0);
-      PlyFrame& frame = RootFrame[made.size()];
+      PlyFrame& frame = RootFrame()[made.size()];
       SavePositionSnapshot(frame);
       MakeMove(move, frame);
       made.push_back(move);
     }
     if (ending != 0) StoreEntry(SideToMove, PositionKey, ending, 5, BoundExact, 0);
     while (!made.empty()) {
-      UnmakeMove(made.back(), RootFrame[made.size() - 1]);
+      UnmakeMove(made.back(), RootFrame()[made.size() - 1]);
       made.pop_back();
     }
   }
@@ -255,10 +258,10 @@ TEST_F(SearchTest, MateInOneIsFoundAtDepthTwoPrintedAndLogged) {
   ReopenLog("Zelkor.log");
 
   EXPECT_EQ(move, BoardMove("a1a8"));
-  EXPECT_EQ(RootResult().Move, move);
-  EXPECT_EQ(RootResult().Score, 8099);
+  EXPECT_EQ(SearchResult().Move, move);
+  EXPECT_EQ(SearchResult().Score, 8099);
   // The mating iteration's line, then the final line for the same depth.
-  const std::string line = ThinkingLine(2, 8099, SearchControl.nodeCount, "a1a8 ");
+  const std::string line = ThinkingLine(2, 8099, ThreadSearch.nodeCount.load(), "a1a8 ");
   EXPECT_EQ(WithoutTimes(output.Text()), line + line);
   const std::string log = ReadFile("search_mate.log");
   EXPECT_NE(log.find("-E: 2:\t8099\ta1a8 \n"), std::string::npos) << log;
@@ -281,15 +284,15 @@ TEST_F(SearchTest, RootWithoutLegalMoveEndsAfterTheFirstIteration) {
     NewGame(c.fen);
     CapturedOutput output;
     EXPECT_EQ(Think(), c.result);
-    EXPECT_EQ(RootResult().Move, c.result);
-    EXPECT_EQ(RootResult().Score, c.score);
+    EXPECT_EQ(SearchResult().Move, c.result);
+    EXPECT_EQ(SearchResult().Score, c.score);
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->move(), c.result);
     EXPECT_EQ(entry->score(), c.score);
     EXPECT_EQ(entry->bound(), BoundExact);
     // No move, so an empty line.
-    const std::string finalLine = ThinkingLine(2, c.score, SearchControl.nodeCount, "");
+    const std::string finalLine = ThinkingLine(2, c.score, ThreadSearch.nodeCount.load(), "");
     // A mated root also prints its mating iteration; a stalemated one only the final line.
     EXPECT_EQ(WithoutTimes(output.Text()), c.result == ResultMated ? finalLine + finalLine : finalLine);
   }
@@ -299,11 +302,11 @@ TEST_F(SearchTest, FiftyMoveDrawReturnsAtOnceAndPrintsNothing) {
   NewGame(StartPositionText);
   for (int cycle = 0; cycle < 25; ++cycle) Play({"g1f3", "g8f6", "f3g1", "f6g8"});
   CapturedOutput output;
-  SearchControl.nodeCount = 77;
+  ThreadSearch.nodeCount = 77;
   EXPECT_EQ(Think(), ResultFiftyMoves);
-  EXPECT_EQ(RootResult().Move, ResultFiftyMoves);
-  EXPECT_EQ(RootResult().Score, 0);
-  EXPECT_EQ(SearchControl.nodeCount, 77u);
+  EXPECT_EQ(SearchResult().Move, ResultFiftyMoves);
+  EXPECT_EQ(SearchResult().Score, 0);
+  EXPECT_EQ(ThreadSearch.nodeCount.load(), 77u);
   EXPECT_EQ(output.Text(), "");
 }
 
@@ -313,8 +316,8 @@ TEST_F(SearchTest, DeepExactRootEntryStartsAtItsDepthAndEndsThatIterationAtOnce)
   SearchControl.maxDepth = 9;
   CapturedOutput output;
   EXPECT_EQ(Think(), BoardMove("e2e4"));
-  EXPECT_EQ(RootResult().Score, 25);
-  EXPECT_EQ(SearchControl.nodeCount, 0u);
+  EXPECT_EQ(SearchResult().Score, 25);
+  EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);
   // The final line reports the depth that was completed, not the one after it.
   // The line of a root decided by the table is the table's move alone.
   EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(9, 25, 0, "e2e4 ") + ThinkingLine(9, 25, 0, "e2e4 "));
@@ -380,7 +383,7 @@ TEST_F(SearchTest, EveryDepthUpToTheLimitIsSearchedAndTheLastLineReportsTheLimit
   EXPECT_LE(moves, 127u);
   EXPECT_EQ(LegalPrefix(variation), moves) << variation;
   char played[8];
-  MoveToText(played, RootResult().Move);
+  MoveToText(played, SearchResult().Move);
   EXPECT_EQ(variation.rfind(std::string(played) + " ", 0), 0u) << variation;
 }
 
@@ -388,13 +391,13 @@ TEST_F(SearchTest, NodesNearTheLastPlyStayInsideFramesAndMoveStack) {
   // Lists begin where the deepest lines of full lists would end, so any overrun shows under the sanitizers.
   NewGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   constexpr int ply = 125;
-  RootFrame[ply - 1].MoveListEnd = MoveStack + MoveStackSize - (MaxPly - ply) * MaxMoves;
+  RootFrame()[ply - 1].MoveListEnd = MoveStack + MoveStackSize - (MaxPly - ply) * MaxMoves;
   const HashKey key = PositionKey;
   const int score = Search(5, ply, -8100, 8100, true);
   EXPECT_GT(score, -8000);
   EXPECT_LT(score, 8000);
   EXPECT_EQ(PositionKey, key);
-  EXPECT_EQ(SearchControl.checkCount[White] + SearchControl.checkCount[Black], 0);
+  EXPECT_EQ(ThreadSearch.checkCount[White] + ThreadSearch.checkCount[Black], 0);
 }
 
 // ---- Root search ----
@@ -403,15 +406,15 @@ class RootSearchTest : public SearchTest {
  protected:
   // One iteration of `depth` on the position on the board, as the iterative deepening would start it.
   static int Iteration(int depth, int alpha, int beta) {
-    SearchControl.iterationDepth = static_cast<uint32_t>(depth);
-    PonderFrame->MoveListEnd = MoveStack;
-    RootFrame->MoveListEnd = nullptr;
-    ComputeCheckers(*RootFrame);
+    ThreadSearch.iterationDepth = static_cast<uint32_t>(depth);
+    PonderFrame()->MoveListEnd = MoveStack;
+    RootFrame()->MoveListEnd = nullptr;
+    ComputeCheckers(*RootFrame());
     return RootSearch(alpha, beta);
   }
 
   static const MoveEntry* RootEntry(Move move) {
-    for (const MoveEntry* entry = MoveStack; entry < RootFrame->MoveListEnd; ++entry) {
+    for (const MoveEntry* entry = MoveStack; entry < RootFrame()->MoveListEnd; ++entry) {
       if (entry->Move == move) return entry;
     }
     return nullptr;
@@ -422,10 +425,10 @@ TEST_F(RootSearchTest, CutoffLeavesTheCuttingMoveFirstAndALowerBoundInTheTable) 
   NewGame(StartPositionText);
   const int score = Iteration(2, -8100, -8000);
   ASSERT_GE(score, -8000);
-  EXPECT_EQ(RootResult().Score, score);
+  EXPECT_EQ(MoveStack[0].Score, score);
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->move(), RootResult().Move);
+  EXPECT_EQ(entry->move(), MoveStack[0].Move);
   EXPECT_EQ(entry->bound(), BoundLower);
   EXPECT_EQ(entry->depth(), 2);
   EXPECT_EQ(entry->score(), score);
@@ -440,21 +443,21 @@ TEST_F(RootSearchTest, MoveRepeatingThePositionForTheThirdTimeScoresZero) {
   const MoveEntry* repeating = RootEntry(BoardMove("f6g8"));
   ASSERT_NE(repeating, nullptr);
   EXPECT_EQ(repeating->Score, 0);
-  EXPECT_NE(RootResult().Move, BoardMove("f6g8"));
+  EXPECT_NE(MoveStack[0].Move, BoardMove("f6g8"));
 }
 
 TEST_F(RootSearchTest, StoredMateScoreIsConfirmedBySearching) {
   NewGame(BackRankMate);
   StoreEntry(SideToMove, PositionKey, BoardMove("a1a8"), 5, BoundExact, 8099);
   EXPECT_EQ(Iteration(2, -8100, 8100), 8099);
-  EXPECT_GT(SearchControl.nodeCount, 0u);
-  EXPECT_EQ(RootResult().Move, BoardMove("a1a8"));
+  EXPECT_GT(ThreadSearch.nodeCount.load(), 0u);
+  EXPECT_EQ(MoveStack[0].Move, BoardMove("a1a8"));
 
   // An ordinary score of the same depth ends the iteration at once.
   NewGame(StartPositionText);
   StoreEntry(SideToMove, PositionKey, BoardMove("d2d4"), 2, BoundExact, 12);
   EXPECT_EQ(Iteration(2, -8100, 8100), 12);
-  EXPECT_EQ(SearchControl.nodeCount, 0u);
+  EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);
 }
 
 // ---- Principal variation ----
@@ -577,10 +580,10 @@ TEST_F(SearchTest, TableEntryEndsANodeUnlessItsMoveRepeats) {
       StoreEntry(SideToMove, PositionKey, stored, 4, c.bound, c.score);
       const int score = Search(3, 1, c.alpha, c.beta, true);
       if (repeats) {
-        EXPECT_GT(SearchControl.nodeCount, 0u);
+        EXPECT_GT(ThreadSearch.nodeCount.load(), 0u);
         EXPECT_NE(score, c.score);
       } else {
-        EXPECT_EQ(SearchControl.nodeCount, 0u);
+        EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);
         EXPECT_EQ(score, c.score);
       }
     }
@@ -591,7 +594,7 @@ TEST_F(SearchTest, ShallowTableEntryOnlyOrdersTheMoves) {
   NewGame(StartPositionText);
   StoreEntry(SideToMove, PositionKey, BoardMove("b1c3"), 2, BoundExact, 1234);
   EXPECT_NE(Search(3, 1, -8100, 8100, true), 1234);
-  EXPECT_GT(SearchControl.nodeCount, 0u);
+  EXPECT_GT(ThreadSearch.nodeCount.load(), 0u);
 }
 
 TEST(NullMove, ReductionDependsOnDepthAndPieceMaterial) {
@@ -625,7 +628,7 @@ TEST_F(SearchTest, NullMoveFailsHighWithoutSearchingAMove) {
     SCOPED_TRACE(c.fen);
     NewGame(c.fen);
     Search(c.depth, 1, -8100, -8000, true);
-    EXPECT_EQ(SearchControl.nodeCount == 0, c.nullMove);
+    EXPECT_EQ(ThreadSearch.nodeCount.load() == 0, c.nullMove);
   }
 }
 
@@ -641,13 +644,13 @@ TEST_F(SearchTest, SecondCheckOnOnePathExtends) {
     ComputeCheckers(check);
     ASSERT_NE(check.Checkers, 0u);
     const auto evasions = static_cast<uint32_t>(GenerateEvasions[SideToMove](list, check) - list);
-    SearchControl.checkCount[White] = earlierChecks;
+    ThreadSearch.checkCount[White] = earlierChecks;
     Search(1, 1, -8100, 8100, true);
-    EXPECT_EQ(SearchControl.checkCount[White], earlierChecks);
+    EXPECT_EQ(ThreadSearch.checkCount[White], earlierChecks);
     if (earlierChecks == 0) {
-      EXPECT_EQ(SearchControl.nodeCount, evasions);
+      EXPECT_EQ(ThreadSearch.nodeCount.load(), evasions);
     } else {
-      EXPECT_GT(SearchControl.nodeCount, evasions);
+      EXPECT_GT(ThreadSearch.nodeCount.load(), evasions);
     }
   }
 }
@@ -667,7 +670,7 @@ TEST_F(SearchTest, NodeWithoutLegalMoveScoresMateOrStalemate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     NewGame(c.fen);
-    RootFrame[c.ply - 1].MoveListEnd = MoveStack;
+    RootFrame()[c.ply - 1].MoveListEnd = MoveStack;
     EXPECT_EQ(Search(4, c.ply, -8100, 8100, true), c.score);
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
     ASSERT_NE(entry, nullptr);
@@ -699,14 +702,14 @@ TEST_F(SearchTest, MateScoresFromTheTableCountFromTheRootOfTheNodeThatReadsThem)
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fen << " stored at ply " << c.storePly << ", read at " << c.readPly);
     NewGame(c.fen);
-    RootFrame[c.storePly - 1].MoveListEnd = MoveStack;
+    RootFrame()[c.storePly - 1].MoveListEnd = MoveStack;
     const int stored = c.quiescence ? Quiescence(0, c.storePly, -8100, 8100) : Search(4, c.storePly, -8100, 8100, true);
     EXPECT_EQ(stored, c.storeScore);
-    RootFrame[c.readPly - 1].MoveListEnd = MoveStack;
-    SearchControl.nodeCount = 0;
+    RootFrame()[c.readPly - 1].MoveListEnd = MoveStack;
+    ThreadSearch.nodeCount = 0;
     const int read = c.quiescence ? Quiescence(0, c.readPly, -8100, 8100) : Search(4, c.readPly, -8100, 8100, true);
     EXPECT_EQ(read, c.readScore);
-    EXPECT_EQ(SearchControl.nodeCount, 0u);  // from the table, not searched again
+    EXPECT_EQ(ThreadSearch.nodeCount.load(), 0u);  // from the table, not searched again
   }
 }
 
@@ -755,7 +758,7 @@ TEST_F(SearchTest, ABookEntryOnlyOrdersTheMoves) {
       EXPECT_EQ(shownDepth, depth);
       EXPECT_LT(std::abs(score), 200) << lines[depth - 2];
     }
-    EXPECT_GT(SearchControl.nodeCount, 1000u);
+    EXPECT_GT(ThreadSearch.nodeCount.load(), 1000u);
   }
 }
 
@@ -770,7 +773,7 @@ TEST_F(SearchTest, TheTreeIsTheSameWhetherEveryIterationIsShownOrNot) {
       SearchControl.everyIteration = every;
       CapturedOutput output;
       moves[every] = Think();
-      nodes[every] = SearchControl.nodeCount;
+      nodes[every] = ThreadSearch.nodeCount.load();
       SearchControl.everyIteration = false;
     }
     EXPECT_EQ(nodes[0], nodes[1]);
@@ -782,7 +785,7 @@ TEST_F(SearchTest, TheTreeIsTheSameWhetherEveryIterationIsShownOrNot) {
 
 TEST_F(SearchTest, QuiescenceMateInCheckIsStoredAtDepthZero) {
   NewGame("R5k1/5ppp/8/8/8/8/8/6K1 b - -");
-  RootFrame[6].MoveListEnd = MoveStack;
+  RootFrame()[6].MoveListEnd = MoveStack;
   EXPECT_EQ(Quiescence(0, 7, -8100, 8100), -8093);
   const TableEntry* entry = ProbeTable(SideToMove, PositionKey);
   ASSERT_NE(entry, nullptr);
@@ -826,5 +829,207 @@ TEST(Bench, TotalNodeCountAtTheDefaultDepthIsPinned) {
   EXPECT_EQ(nodes, 1254672ull);
 }
 #endif  // ZELKOR_TESTS_START_PROGRAMS
+
+}  // namespace
+
+// ---- Several lines, excluded root moves, helper threads ----
+
+namespace {
+
+constexpr const char* Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+// White has exactly two legal moves: the king's.
+constexpr const char* TwoLegalMoves = "k7/8/8/8/8/8/r7/6K1 w - - 0 1";
+
+// One thinking line's depth, score and variation.
+struct ShownLine {
+  int depth;
+  int score;
+  std::string variation;
+};
+
+class SearchLinesTest : public SearchTest {
+ protected:
+  void TearDown() override {
+    SearchSettings = SearchSettingsRecord{};
+    SetSearchThreads(1);
+    SearchControl.everyIteration = false;
+    SearchTest::TearDown();
+  }
+
+  static std::vector<ShownLine> Shown(const std::string& text) {
+    std::vector<ShownLine> shown;
+    const std::vector<std::string> variations = Variations(text);
+    size_t index = 0;
+    for (const std::string& line : SplitLines(text)) {
+      std::istringstream words(line);
+      ShownLine entry;
+      words >> entry.depth >> entry.score;
+      entry.variation = variations[index++];
+      shown.push_back(entry);
+    }
+    return shown;
+  }
+
+  // The lines of every iteration of `depth`, as printed before the final line.
+  static std::vector<ShownLine> LinesOfDepth(const std::vector<ShownLine>& shown, int depth) {
+    std::vector<ShownLine> lines;
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+      if (shown[i].depth == depth) lines.push_back(shown[i]);
+    }
+    return lines;
+  }
+
+  static std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
+};
+
+TEST_F(SearchLinesTest, SeveralLinesAreBestFirstWithDifferentLegalFirstMoves) {
+  struct Case {
+    const char* fen;
+    int wanted;
+    size_t expected;
+  };
+  const Case cases[] = {{Middlegame, 3, 3}, {Middlegame, 1, 1}, {TwoLegalMoves, 5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    NewGame(c.fen);
+    SearchSettings.principalLines = c.wanted;
+    SearchControl.everyIteration = true;
+    SearchControl.maxDepth = 6;
+    CapturedOutput output;
+    const Move played = Think();
+    const std::vector<ShownLine> shown = Shown(output.Text());
+    for (int depth = 2; depth <= 6; ++depth) {
+      SCOPED_TRACE(depth);
+      const std::vector<ShownLine> lines = LinesOfDepth(shown, depth);
+      ASSERT_EQ(lines.size(), c.expected);
+      std::vector<std::string> firsts;
+      for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(LegalPrefix(lines[k].variation), WordCount(lines[k].variation)) << lines[k].variation;
+        if (k > 0) {
+          EXPECT_LE(lines[k].score, lines[k - 1].score);
+        }
+        const std::string first = FirstWord(lines[k].variation);
+        EXPECT_EQ(std::count(firsts.begin(), firsts.end(), first), 0) << first;
+        firsts.push_back(first);
+      }
+    }
+    char text[8];
+    MoveToText(text, played);
+    EXPECT_EQ(FirstWord(shown.back().variation), text);
+    EXPECT_EQ(FirstWord(LinesOfDepth(shown, 6).front().variation), text);
+  }
+}
+
+TEST_F(SearchLinesTest, OneLineSearchesTheSameTreeWhateverTheSettingsAround) {
+  const auto nodesToDepth7 = [](int lines) {
+    NewGame(Middlegame);
+    SearchSettings.principalLines = lines;
+    SearchControl.maxDepth = 7;
+    Think();
+    return SearchControl.nodeCount;
+  };
+  const uint32_t alone = nodesToDepth7(1);
+  EXPECT_NE(nodesToDepth7(3), alone);  // the other lines cost nodes
+  EXPECT_EQ(nodesToDepth7(1), alone);
+}
+
+TEST_F(SearchLinesTest, ExcludedMovesAreNeitherPlayedNorShownUnlessNothingIsLeft) {
+  NewGame(BackRankMate);
+  SearchControl.maxDepth = 5;
+  SearchControl.everyIteration = true;
+  SearchSettings.excluded.moves[SearchSettings.excluded.count++] = BoardMove("a1a8");
+  {
+    CapturedOutput output;
+    const Move played = Think();
+    EXPECT_NE(played, BoardMove("a1a8"));
+    EXPECT_TRUE(IsLegalMove(played));
+    for (const ShownLine& line : Shown(output.Text())) {
+      EXPECT_NE(FirstWord(line.variation), "a1a8");
+      EXPECT_LT(line.score, MateBound);
+    }
+  }
+  // Every legal move left out: the list is not applied.
+  NewGame(TwoLegalMoves);
+  SearchSettings.excluded.count = 0;
+  SearchSettings.excluded.moves[SearchSettings.excluded.count++] = BoardMove("g1f1");
+  SearchSettings.excluded.moves[SearchSettings.excluded.count++] = BoardMove("g1h1");
+  const Move played = Think();
+  EXPECT_TRUE(played == BoardMove("g1f1") || played == BoardMove("g1h1"));
+}
+
+TEST_F(SearchLinesTest, HelperThreadsAddNodesAndTheMoveStaysLegal) {
+  SetSearchThreads(2);
+  for (const char* fen : {Middlegame, BackRankMate, StalematedRoot}) {
+    SCOPED_TRACE(fen);
+    NewGame(fen);
+    SearchControl.maxDepth = 8;
+    const Move played = Think();
+    if (fen == StalematedRoot) {
+      EXPECT_EQ(played, ResultStalemate);
+      continue;
+    }
+    EXPECT_TRUE(IsGenerated(played) && IsLegalMove(played));
+    EXPECT_GT(SearchControl.nodeCount, ThreadSearch.nodeCount.load());
+  }
+  NewGame(BackRankMate);
+  SearchControl.maxDepth = 8;
+  EXPECT_EQ(Think(), BoardMove("a1a8"));
+}
+
+// A search thread that outlives the tests' searches, as the engine's worker does: it keeps its own tables
+// between searches, so the clears asked for by another thread must reach them.
+class SearchWorker {
+ public:
+  SearchWorker() : thread_([this] { Run(); }) {}
+  ~SearchWorker() {
+    quit_ = true;
+    start_.Set();
+    thread_.join();
+  }
+  // Searches the caller's position on the worker; the node count.
+  uint32_t Search() {
+    HandOverPosition();
+    start_.Set();
+    done_.Wait();
+    return SearchControl.nodeCount;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      start_.Wait();
+      if (quit_) return;
+      TakeOverPosition();
+      Think();
+      done_.Set();
+    }
+  }
+  std::atomic<bool> quit_{false};
+  Event start_{false};
+  Event done_{false};
+  std::thread thread_;
+};
+
+TEST_F(SearchLinesTest, FixedDepthSearchesAfterANewGameCountTheSameNodes) {
+  SearchWorker worker;
+  const auto newGame = [](const char* fen) {
+    NewGame(fen);
+    SearchControl.maxDepth = 7;
+  };
+  newGame(Middlegame);
+  const uint32_t first = worker.Search();
+  // Another game fills the table, history, killers and pawn cache of the worker and of a helper.
+  SetSearchThreads(2);
+  newGame(LinePositions[0]);
+  worker.Search();
+  SetSearchThreads(1);
+  for (int round = 0; round < 3; ++round) {
+    newGame(Middlegame);
+    EXPECT_EQ(worker.Search(), first) << round;
+  }
+  newGame(Middlegame);
+  Think();
+  EXPECT_EQ(SearchControl.nodeCount, first);  // the same on the main thread
+}
 
 }  // namespace

@@ -33,7 +33,7 @@ class TranspositionTableTest : public ::testing::Test {
 
   static TableEntry* Slots(Colour side = White) { return TableBucket(side, Bucket); }
   static bool Holds(const TableEntry& entry, HashKey key, Move move) {
-    return entry.move() == move && entry.keyLow() == ((key >> 16) & 0xFFFF) && entry.keyHigh == (key >> 32);
+    return entry.move() == move && entry.keyLow() == ((key >> 16) & 0xFFFF) && entry.keyHigh() == (key >> 32);
   }
 };
 
@@ -41,8 +41,27 @@ TEST_F(TranspositionTableTest, EntryWordsFollowTheLayout) {
   StoreEntry(White, KeyA, MoveA, 9, BoundLower, -37);
   const TableEntry& entry = Slots()[0];
   EXPECT_EQ(entry.word0, (static_cast<uint32_t>(KeyA) & 0xFFFF0000) | MoveA);
-  EXPECT_EQ(entry.keyHigh, static_cast<uint32_t>(KeyA >> 32));
+  EXPECT_EQ(entry.keyHigh(), static_cast<uint32_t>(KeyA >> 32));
   EXPECT_EQ(entry.word2, (static_cast<uint32_t>(-37 + 8190) << 18) | (1u << 9) | 0x80u | 9u);
+}
+
+// Threads write entries word by word: an entry read half before and half after another thread's store mixes
+// two results of the same position. No such mixture may match, or a move would come with another's score.
+TEST_F(TranspositionTableTest, EntryMixedFromTwoStoresDoesNotMatch) {
+  StoreEntry(White, KeyA, MoveA, 5, BoundExact, 10);
+  const TableEntry before = Slots()[0];
+  StoreEntry(White, KeyA, MoveB, 9, BoundLower, -20);
+  const TableEntry after = Slots()[0];
+  TableEntry read;
+  ASSERT_TRUE(ReadTable(White, KeyA, read));
+  EXPECT_EQ(read.move(), MoveB);
+  for (int mask = 1; mask < 7; ++mask) {
+    SCOPED_TRACE(mask);
+    Slots()[0] = {(mask & 1 ? after : before).word0, (mask & 2 ? after : before).keyCheck,
+                  (mask & 4 ? after : before).word2};
+    EXPECT_FALSE(ReadTable(White, KeyA, read));
+    EXPECT_EQ(ProbeTable(White, KeyA), nullptr);
+  }
 }
 
 TEST_F(TranspositionTableTest, FieldsReadBackOverTheirWholeRange) {
@@ -87,9 +106,14 @@ TEST_F(TranspositionTableTest, ProbeComparesKeyBits17To63AndTheSide) {
 }
 
 TEST_F(TranspositionTableTest, ProbeFindsEveryWayAndTheFirstCopy) {
-  Slots()[2] = {(static_cast<uint32_t>(KeyC) & 0xFFFF0000) | MoveC, static_cast<uint32_t>(KeyC >> 32), 0};
-  Slots()[1] = {(static_cast<uint32_t>(KeyB) & 0xFFFF0000) | MoveB, static_cast<uint32_t>(KeyB >> 32), 0};
-  Slots()[0] = {(static_cast<uint32_t>(KeyB) & 0xFFFF0000) | MoveA, static_cast<uint32_t>(KeyB >> 32), 0};
+  // An entry's middle word is the key's high half mixed with the other two words.
+  const auto raw = [](HashKey key, Move move) {
+    const uint32_t word0 = (static_cast<uint32_t>(key) & 0xFFFF0000) | move;
+    return TableEntry{word0, static_cast<uint32_t>(key >> 32) ^ word0, 0};
+  };
+  Slots()[2] = raw(KeyC, MoveC);
+  Slots()[1] = raw(KeyB, MoveB);
+  Slots()[0] = raw(KeyB, MoveA);
   EXPECT_EQ(ProbeTable(White, KeyC), &Slots()[2]);
   EXPECT_EQ(ProbeTable(White, KeyB), &Slots()[0]);
 }
@@ -130,8 +154,8 @@ TEST_P(SameKeyTest, ReplacesEntryZeroOrNothing) {
   EXPECT_EQ(entry.move(), c.replaces ? MoveB : MoveA);
   EXPECT_EQ(entry.score(), c.replaces ? 22 : 11);
   EXPECT_EQ(entry.depth(), c.replaces ? c.newDepth : c.oldDepth);
-  EXPECT_EQ(Slots()[1].word2 | Slots()[1].word0 | Slots()[1].keyHigh, 0u);
-  EXPECT_EQ(Slots()[2].word2 | Slots()[2].word0 | Slots()[2].keyHigh, 0u);
+  EXPECT_EQ(Slots()[1].word2 | Slots()[1].word0 | Slots()[1].keyCheck, 0u);
+  EXPECT_EQ(Slots()[2].word2 | Slots()[2].word0 | Slots()[2].keyCheck, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, SameKeyTest,
@@ -167,7 +191,7 @@ TEST_F(TranspositionTableTest, HigherPriorityPushesEntryZeroIntoEntryOne) {
   StoreEntry(White, KeyC, MoveC, 5, BoundUpper, 3);
   EXPECT_TRUE(Holds(Slots()[0], KeyC, MoveC));
   EXPECT_EQ(Slots()[1].word0, formerZero.word0);
-  EXPECT_EQ(Slots()[1].keyHigh, formerZero.keyHigh);
+  EXPECT_EQ(Slots()[1].keyHigh(), formerZero.keyHigh());
   EXPECT_EQ(Slots()[1].word2, formerZero.word2);
   EXPECT_EQ(ProbeTable(White, KeyB), nullptr);
 }

@@ -1,6 +1,7 @@
-// zelkor-tools bench [depth] [--verbose] [--fen FEN] [--list]: a fixed set of positions (or the one given), each
-// searched from empty tables to a fixed depth. The total node count over the fixed set at the default depth
-// is the search's signature; nodes per second measure its speed.
+// zelkor-tools bench [depth] [--verbose] [--fen FEN] [--threads N] [--list]: a fixed set of positions (or the one
+// given), each searched from empty tables to a fixed depth. The total node count over the fixed set at the
+// default depth is the search's signature; nodes per second measure its speed.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@ int RunBench(int argc, char** argv) {
   std::FILE* thinking = nullptr;
   const char* const* first = std::begin(BenchPositions);
   const char* const* last = std::end(BenchPositions);
+  int threads = 0;  // 0: one thread, and the lines without times
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") == 0) {
       thinking = stderr;
@@ -65,6 +67,12 @@ int RunBench(int argc, char** argv) {
       // For scripts that search the same positions through the engine's protocols.
       for (const char* fen : BenchPositions) std::printf("%s\n", fen);
       return 0;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      threads = std::atoi(argv[++i]);
+      if (threads < 1 || threads > MostSearchThreads()) {
+        std::fprintf(stderr, "bench: threads must be 1 to %d\n", MostSearchThreads());
+        return 2;
+      }
     } else if (std::strcmp(argv[i], "--fen") == 0 && i + 1 < argc) {
       first = &argv[++i];
       last = first + 1;
@@ -77,6 +85,7 @@ int RunBench(int argc, char** argv) {
     }
   }
 
+  SetSearchThreads(std::max(threads, 1));
   uint64_t totalNodes = 0;
   std::chrono::steady_clock::duration elapsed{};
   int number = 0;
@@ -89,11 +98,14 @@ int RunBench(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     const Move move = SearchToDepth(depth, thinking);
-    elapsed += std::chrono::steady_clock::now() - start;
+    const auto took = std::chrono::steady_clock::now() - start;
+    elapsed += took;
     char text[16] = "";
     MoveToText(text, move);
-    std::printf("%2d %-6s %6d %10u  %s\n", number, IsResultCode(move) ? "none" : text, RootResult().Score,
-                SearchControl.nodeCount, fen);
+    std::printf("%2d %-6s %6d %10u", number, IsResultCode(move) ? "none" : text, SearchResult().Score,
+                SearchControl.nodeCount);
+    if (threads != 0) std::printf(" %8.1f ms", std::chrono::duration<double, std::milli>(took).count());
+    std::printf("  %s\n", fen);
     totalNodes += SearchControl.nodeCount;
   }
   const double seconds = std::chrono::duration<double>(elapsed).count();
@@ -103,12 +115,13 @@ int RunBench(int argc, char** argv) {
   return 0;
 }
 
-const Registration bench("bench", "[depth] [--verbose] [--fen FEN] [--list]",
+const Registration bench("bench", "[depth] [--verbose] [--fen FEN] [--threads N] [--list]",
                          "Fixed-depth search of 30 positions: nodes and speed.\n"
                          "Searches each position from empty tables to the depth (7 unless given) and prints a\n"
                          "line per position, then \"bench <nodes> nodes <nps> nps\". The node count at the\n"
                          "default depth is the search's signature. --verbose sends the thinking lines to\n"
-                         "standard error; --fen searches that one position instead; --list prints the\n"
+                         "standard error; --fen searches that one position instead. --threads searches with\n"
+                         "N threads and adds each position's time in milliseconds. --list prints the\n"
                          "positions, one a line, and searches none.\n",
                          RunBench);
 

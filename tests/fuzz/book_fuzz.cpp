@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PositionToFen(after);
   Check(std::strcmp(before, after) == 0, "the book load changed the position");
   Check(key == PositionKey && top == HistoryTop, "the book load changed the keys or the history");
-  Check(SearchControl.currentFrame == RootFrame, "the book load moved the frame pointer");
   Check(CheckPositionConsistency().empty(), "the book load left an inconsistent position");
   if (loaded) {
     const TableEntry* entry = ProbeTable(SideToMove, PositionKey);

@@ -1,0 +1,90 @@
+// The helper threads of a search: each searches its own copy of the position, sharing only the
+// transposition table with the others, so that their results reach the reporting thread through it.
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/Event.h"
+#include "search/SearchInternal.h"
+
+namespace zelkor {
+
+namespace {
+
+struct Helper {
+  int number = 0;
+  std::thread thread;
+  Event start{false};
+  Event idle{false};  // set while the helper waits for a search
+  std::atomic<std::atomic<uint32_t>*> nodes{nullptr};  // the helper's count, in its own search record
+};
+
+// Created and ended only between searches, by SetSearchThreads.
+std::vector<std::unique_ptr<Helper>> helpers;
+std::atomic<bool> helpersStop{false};
+std::atomic<bool> helpersQuit{false};
+// The position of the running search, as its reporting thread has it.
+PositionRecord rootPosition;
+
+void HelperLoop(Helper& helper) {
+  helper.nodes = &ThreadSearch.nodeCount;
+  for (;;) {
+    helper.idle.Set();
+    helper.start.Wait();
+    if (helpersQuit.load()) return;
+    RestorePosition(rootPosition);
+    HelperThink(helper.number, helpersStop);
+  }
+}
+
+void EndHelpers() {
+  helpersQuit = true;
+  for (auto& helper : helpers) {
+    helper->start.Set();
+    helper->thread.join();
+  }
+  helpers.clear();
+  helpersQuit = false;
+}
+
+}  // namespace
+
+void SetSearchThreads(int count) {
+  count = std::clamp(count, 1, MostSearchThreads());
+  SearchSettings.threads = count;
+  if (static_cast<int>(helpers.size()) == count - 1) return;
+  EndHelpers();
+  for (int number = 1; number < count; ++number) {
+    auto helper = std::make_unique<Helper>();
+    helper->number = number;
+    Helper& started = *helper;
+    helper->thread = std::thread([&started] { HelperLoop(started); });
+    started.idle.Wait();
+    helpers.push_back(std::move(helper));
+  }
+}
+
+void StartHelpers() {
+  if (helpers.empty()) return;
+  CapturePosition(rootPosition);
+  helpersStop = false;
+  for (auto& helper : helpers) {
+    helper->nodes.load()->store(0, std::memory_order_relaxed);  // the helper is idle: its count is ours to reset
+    helper->idle.Reset();
+    helper->start.Set();
+  }
+}
+
+void StopHelpers() {
+  helpersStop = true;
+  for (auto& helper : helpers) helper->idle.Wait();
+}
+
+uint32_t HelperNodeCount() {
+  uint32_t nodes = 0;
+  for (const auto& helper : helpers) nodes += helper->nodes.load()->load(std::memory_order_relaxed);
+  return nodes;
+}
+
+}  // namespace zelkor
