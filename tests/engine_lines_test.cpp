@@ -262,6 +262,13 @@ TEST_F(EngineLines, UciMultiPvAndSearchMovesShowRankedLegalLines) {
         EXPECT_LE(lines.size(), test.lines);
       }
       for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].line, static_cast<int>(k) + 1);
+      // A summary says what the iteration it repeats said.
+      if (i > 0 && lines.front().depth == iterations[i - 1].front().depth) {
+        for (std::size_t k = 0; k < lines.size() && k < iterations[i - 1].size(); ++k) {
+          EXPECT_EQ(lines[k].score, iterations[i - 1][k].score) << lines[k].text;
+          EXPECT_EQ(lines[k].moves, iterations[i - 1][k].moves) << lines[k].text;
+        }
+      }
       if (i > 0) {
         const int step = lines.front().depth - iterations[i - 1].front().depth;
         EXPECT_TRUE(step == 1 || (step == 0 && i + 1 == iterations.size())) << "depth step " << step;
@@ -332,20 +339,25 @@ TEST_F(EngineLines, XboardExcludeAndIncludeInAnalysis) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.commands);
     engine.Send(step.commands);
-    UntilPong(engine, ++ping);
-    // The lines of the search that follows: the mate, or a few iterations.
+    // Before "pong" come lines of the search before the change, or already of the one after it: a mate in one
+    // there is of the new search when the old one could not show it, and the analysis may have ended with it.
+    const std::vector<std::string> before = UntilPong(engine, ++ping);
+    const bool mateBefore = step.mateInOne && std::any_of(before.begin(), before.end(), isMateInOne);
+    // Then only lines of the search after the change: the mate, or a few iterations.
     std::vector<std::string> seen;
-    int firstDepth = -1;
-    std::optional<std::string> last = engine.ReadUntil(
-        [&](const std::string& text) {
-          std::optional<Thinking> thinking = XboardThinking(text);
-          if (!thinking) return false;
-          if (firstDepth < 0) firstDepth = thinking->depth;
-          return isMateInOne(text) || thinking->depth >= firstDepth + 3;
-        },
-        SearchMs, &seen);
-    ASSERT_TRUE(last) << "no lines after the change";
-    EXPECT_EQ(isMateInOne(*last), step.mateInOne) << *last;
+    if (!mateBefore) {
+      int firstDepth = -1;
+      std::optional<std::string> last = engine.ReadUntil(
+          [&](const std::string& text) {
+            std::optional<Thinking> thinking = XboardThinking(text);
+            if (!thinking) return false;
+            if (firstDepth < 0) firstDepth = thinking->depth;
+            return isMateInOne(text) || thinking->depth >= firstDepth + 3;
+          },
+          SearchMs, &seen);
+      ASSERT_TRUE(last) << "no lines after the change";
+      EXPECT_EQ(isMateInOne(*last), step.mateInOne) << *last;
+    }
     for (const std::string& text : seen) {
       std::optional<Thinking> thinking = XboardThinking(text);
       if (!thinking) continue;
