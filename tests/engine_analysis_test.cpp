@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/EngineProcess.h"
-#include "support/Referee.h"
+#include "support/Thinking.h"
 
 using namespace zelkor::testing;
 
@@ -45,70 +45,6 @@ const std::vector<std::string> MateInFivePositions = {
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool IsNumber(const std::string& word) {
-  return !word.empty() && word.find_first_not_of("-0123456789") == std::string::npos;
-}
-
-// One thinking line of either protocol.
-struct Thinking {
-  int depth = 0;
-  long long score = 0;  // xboard's scale: centipawns, mate in N as 100000 + N, mated in N as -100000 - N
-  long long nodes = 0;
-  std::vector<std::string> moves;
-  std::string text;
-};
-
-// "ply score time nodes pv"; nothing when the line is not one.
-std::optional<Thinking> XboardThinking(const std::string& line) {
-  std::vector<std::string> words = Words(line);
-  if (words.size() < 4 || !std::all_of(words.begin(), words.begin() + 4, IsNumber)) return std::nullopt;
-  Thinking thinking;
-  thinking.depth = std::stoi(words[0]);
-  thinking.score = std::stoll(words[1]);
-  thinking.nodes = std::stoll(words[3]);
-  thinking.moves.assign(words.begin() + 4, words.end());
-  thinking.text = line;
-  return thinking;
-}
-
-// "info depth D score cp X|mate N nodes N ... pv ..."; the score in xboard's scale.
-std::optional<Thinking> UciThinking(const std::string& line) {
-  std::vector<std::string> words = Words(line);
-  if (words.size() < 3 || words[0] != "info" || words[1] != "depth") return std::nullopt;
-  Thinking thinking;
-  thinking.text = line;
-  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    if (words[i] == "depth") thinking.depth = std::stoi(words[i + 1]);
-    if (words[i] == "nodes") thinking.nodes = std::stoll(words[i + 1]);
-    if (words[i] == "score" && i + 2 < words.size()) {
-      const long long value = std::stoll(words[i + 2]);
-      thinking.score = words[i + 1] == "cp" ? value : value >= 0 ? 100000 + value : -100000 + value;
-      if (words[i + 1] == "mate" && words[i + 2] == "-0") thinking.score = -100000;
-    }
-    if (words[i] == "pv") {
-      thinking.moves.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
-      break;
-    }
-  }
-  return thinking;
-}
-
-bool IsMate(long long score) { return score >= 100000 || score <= -100000; }
-
-// Empty when the moves are legal one after the other from `fen` after `played`; otherwise what is wrong.
-std::string IllegalIn(const std::string& fen, const std::vector<std::string>& played,
-                      const std::vector<std::string>& moves) {
-  Referee referee(fen.c_str());
-  if (!referee.Ready()) return "position refused: " + fen;
-  for (const std::string& move : played) {
-    if (!referee.Play(move)) return "game move " + move + " refused";
-  }
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (!referee.Play(moves[i])) return "move " + std::to_string(i + 1) + " (" + moves[i] + ") is not legal";
-  }
-  return "";
-}
 
 using Parser = std::optional<Thinking> (*)(const std::string&);
 
@@ -409,9 +345,10 @@ TEST_F(EngineAnalysis, EveryLineShownIsLegalAndTheLastBeginsWithTheMoveInUci) {
 
 TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   constexpr int Depth = 7;
+  // One thread in every session: only then is the tree the same from one search to the next.
   // UCI: every iteration shown.
   EngineProcess& uci = StartUci();
-  uci.Send("position fen " + std::string(MiddlegameFen) + "\ngo depth " + std::to_string(Depth) + "\n");
+  uci.Send("setoption name Threads value 1\nposition fen " + std::string(MiddlegameFen) + "\ngo depth " + std::to_string(Depth) + "\n");
   std::vector<std::string> seen;
   std::optional<std::string> best =
       uci.ReadUntil([](const std::string& line) { return StartsWith(line, "bestmove"); }, ReplyMs, &seen);
@@ -425,7 +362,7 @@ TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   // xboard: "post" (iterations from depth 7 shown), "nopost" (nothing shown), analysis (every iteration).
   auto xboardSearch = [&](const std::string& post, std::string& move) {
     EngineProcess& engine = StartXboard();
-    engine.Send(post + "\nforce\nsetboard " + MiddlegameFen + "\nst 60\nsd " + std::to_string(Depth) + "\neasy\ngo\n");
+    engine.Send("cores 1\n" + post + "\nforce\nsetboard " + MiddlegameFen + "\nst 60\nsd " + std::to_string(Depth) + "\neasy\ngo\n");
     std::vector<std::string> lines;
     std::optional<std::string> reply =
         engine.ReadUntil([](const std::string& line) { return StartsWith(line, "move "); }, ReplyMs, &lines);
@@ -443,7 +380,7 @@ TEST_F(EngineAnalysis, OneTreeWhateverIsShownAndWhicheverProtocolAsks) {
   xboardSearch("nopost", nopostMove);
 
   EngineProcess& analysis = StartXboard();
-  analysis.Send(std::string("post\nforce\nsetboard ") + MiddlegameFen + "\nanalyze\n");
+  analysis.Send(std::string("cores 1\npost\nforce\nsetboard ") + MiddlegameFen + "\nanalyze\n");
   std::vector<Thinking> lines = XboardLinesTo(analysis, Depth);
   ASSERT_FALSE(lines.empty());
   analysis.Send("exit\n");

@@ -1,6 +1,6 @@
-// zelkor-tools bench [depth] [--verbose] [--fen FEN] [--threads N]: a fixed set of positions (or the one given), each
-// searched from empty tables to a fixed depth. The total node count over the fixed set at the default depth
-// is the search's signature; nodes per second measure its speed.
+// zelkor-tools bench [depth] [--verbose] [--fen FEN] [--threads N] [--list]: a fixed set of positions (or the one
+// given), each searched from empty tables to a fixed depth. The total node count over the fixed set at the
+// default depth is the search's signature; nodes per second measure its speed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +63,10 @@ int RunBench(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") == 0) {
       thinking = stderr;
+    } else if (std::strcmp(argv[i], "--list") == 0) {
+      // For scripts that search the same positions through the engine's protocols.
+      for (const char* fen : BenchPositions) std::printf("%s\n", fen);
+      return 0;
     } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
       if (threads < 1 || threads > MostSearchThreads()) {
@@ -111,13 +115,14 @@ int RunBench(int argc, char** argv) {
   return 0;
 }
 
-const Registration bench("bench", "[depth] [--verbose] [--fen FEN] [--threads N]",
+const Registration bench("bench", "[depth] [--verbose] [--fen FEN] [--threads N] [--list]",
                          "Fixed-depth search of 30 positions: nodes and speed.\n"
                          "Searches each position from empty tables to the depth (7 unless given) and prints a\n"
                          "line per position, then \"bench <nodes> nodes <nps> nps\". The node count at the\n"
                          "default depth is the search's signature. --verbose sends the thinking lines to\n"
                          "standard error; --fen searches that one position instead. --threads searches with\n"
-                         "N threads and adds each position's time in milliseconds.\n",
+                         "N threads and adds each position's time in milliseconds. --list prints the\n"
+                         "positions, one a line, and searches none.\n",
                          RunBench);
 
 }  // namespace

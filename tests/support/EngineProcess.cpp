@@ -24,6 +24,26 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+namespace {
+
+constexpr const char* ThreadsVariable = "ZELKOR_TEST_THREADS";
+
+// The text with the threads' command after each line that opens a session of either protocol.
+std::string WithThreads(const std::string& text, const std::string& threads) {
+  std::string result;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    const std::string line = text.substr(start, end + 1 - start);
+    result += line;
+    if (line == "uci\n") result += "setoption name Threads value " + threads + "\n";
+    if (line.rfind("protover ", 0) == 0) result += "cores " + threads + "\n";
+    start = end + 1;
+  }
+  return result + text.substr(start);
+}
+
+}  // namespace
+
 long long NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -31,6 +51,8 @@ long long NowMs() {
 
 EngineProcess::EngineProcess(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory) {
+  const char* threads = std::getenv(ThreadsVariable);
+  if (threads != nullptr && *threads != '\0' && program == ZELKOR_ENGINE_BINARY) threads_ = threads;
   // A child that stops reading must not kill the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   int input[2], output[2];
@@ -75,7 +97,8 @@ EngineProcess::~EngineProcess() {
   }
 }
 
-bool EngineProcess::Send(const std::string& text) {
+bool EngineProcess::Send(const std::string& original) {
+  const std::string text = threads_.empty() ? original : WithThreads(original, threads_);
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t written = write(toChild_, text.data() + done, text.size() - done);

@@ -23,6 +23,9 @@ class EngineProcess {
   EngineProcess& operator=(const EngineProcess&) = delete;
 
   // Writes the text as it is (add the line end yourself). False when the child no longer reads.
+  // With the environment variable ZELKOR_TEST_THREADS=N, a session with the engine program searches with N
+  // threads, as an interface that sets them at its start: "setoption name Threads value N" follows every
+  // line "uci", "cores N" every line "protover ..." (sessions without either keep the engine's default).
   bool Send(const std::string& text);
   void CloseInput();
   // Stops reading the child's output: its further writes fail.
@@ -40,6 +43,8 @@ class EngineProcess {
   pid_t Id() const { return child_; }
 
  private:
+  // What ZELKOR_TEST_THREADS asks of an engine session, or empty.
+  std::string threads_;
   pid_t child_ = -1;
   int toChild_ = -1;
   int fromChild_ = -1;
