@@ -139,9 +139,16 @@ int SearchOtherLines(int wanted, RankedLine* lines) {
   }
   RootSkip.count = keptCount;
   std::stable_sort(lines, lines + found, [](const RankedLine& a, const RankedLine& b) { return a.score > b.score; });
+  // A line's move was passed over by the searches after it, which may have left an ordering score on its
+  // entry: each gets its line's score back, and the best goes first.
   MoveEntry* const end = RootFrame()->MoveListEnd;
-  MoveEntry* const best = std::find_if(MoveStack, end, [&](const MoveEntry& e) { return e.Move == lines[0].line.moves[0]; });
-  if (best != end) std::swap(*best, *MoveStack);
+  for (int k = found - 1; k >= 0; --k) {
+    MoveEntry* const entry =
+        std::find_if(MoveStack, end, [&](const MoveEntry& e) { return e.Move == lines[k].line.moves[0]; });
+    if (entry == end) continue;
+    entry->Score = static_cast<int16_t>(lines[k].score);
+    if (k == 0) std::swap(*entry, *MoveStack);
+  }
   return found;
 }
 
@@ -277,10 +284,7 @@ Move Think() {
     if (linesWanted > 1) {
       lines[0] = {score, control.line};
       lineCount = SearchOtherLines(linesWanted, lines);
-      if (lines[0].line.moves[0] != RootEntry().Move) {
-        score = lines[0].score;
-        RootEntry() = MoveEntry{static_cast<int16_t>(score), lines[0].line.moves[0]};
-      }
+      score = lines[0].score;
       control.line = lines[0].line;
     }
 
