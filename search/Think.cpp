@@ -347,7 +347,7 @@ void HelperThink(int helperNumber, const std::atomic<bool>& stop) {
   int beta = FullWindow;
   int depth = FirstDepth;
   for (;;) {
-    const int next = std::max(depth + 1, static_cast<int>(ReportingDepth.load(std::memory_order_relaxed)) + ahead - 1);
+    const int next = std::max(depth + 1, static_cast<int>(ReportingDepth.load(std::memory_order_relaxed)) + ahead);
     if (next > LastDepth()) return;
     if (next != depth + 1) {
       alpha = -FullWindow;
