@@ -33,6 +33,7 @@ void WriteXboardThinking(const ThinkingReport& report) {
 void SilenceThinking() { thinkingSilenced = true; }
 
 void EngineThread() {
+  ReadySearchThread();
   do {
     LogLine("-------------- STOPPED", ProcessTicks());
     stoppedEvent.Set();

@@ -136,6 +136,10 @@ inline void CountNode() {
 void HandOverPosition();
 void TakeOverPosition();
 
+// Makes the calling thread's search tables ready before its first search: some systems give a thread its
+// own storage only when it first touches it, which must not happen while it searches.
+void ReadySearchThread();
+
 // Searches the calling thread's position, with the helper threads when there are several; leaves the
 // chosen move and score in SearchControl.result and returns the move, or a result code when none is to be
 // played.

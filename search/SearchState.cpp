@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "eval/Evaluate.h"
+#include "search/SearchInternal.h"
 
 namespace zelkor {
 
@@ -61,6 +62,18 @@ void ClearKillers() {
 void ClearHistory() {
   historyClears.fetch_add(1, std::memory_order_acq_rel);
   CatchUpClears();
+}
+
+void ReadySearchThread() {
+  PositionRecord empty{};
+  RestorePosition(empty);
+  ThreadSearch.nodeCount.store(0, std::memory_order_relaxed);
+  for (PlyFrame& frame : FrameArray) frame.MoveListEnd = nullptr;
+  std::memset(HistoryTable, 0, sizeof HistoryTable);
+  std::memset(MoveStack, 0, sizeof MoveStack);
+  std::memset(LineArray, 0, sizeof LineArray);
+  RootSkip.count = 0;
+  std::memset(PawnHashTable, 0, sizeof PawnHashTable);
 }
 
 void HandOverPosition() { CapturePosition(handedOver); }

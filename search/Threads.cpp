@@ -26,6 +26,7 @@ std::atomic<bool> helpersQuit{false};
 PositionRecord rootPosition;
 
 void HelperLoop(Helper& helper) {
+  ReadySearchThread();
   helper.nodes = &ThreadSearch.nodeCount;
   for (;;) {
     helper.idle.Set();

@@ -58,8 +58,11 @@ feature analyze=1
 feature colors=0
 feature memory=1
 feature nps=0
+feature smp=1
+feature exclude=1
 feature myname=\"$("$linux/zelkor" --version)\"
 feature option=\"Move Overhead -spin 30 0 5000\"
+feature option=\"MultiPV -spin 1 1 16\"
 feature done=1
 move e7e5
 move b8c6
