@@ -124,6 +124,7 @@ struct ThreadSearchRecord {
   const std::atomic<bool>* stop;  // the engine's stop, or the helpers' own
   // The running iteration is given up once another thread has completed one this much deeper or more.
   uint32_t overtakenLead;
+  bool reports;  // the thread whose search reports (not a helper)
 };
 extern thread_local constinit ThreadSearchRecord ThreadSearch;
 

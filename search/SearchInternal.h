@@ -13,6 +13,11 @@ namespace zelkor {
 
 // The stop word and the node limit count only from iteration depth 3 on, so the first two iterations always
 // finish.
+// Called when the thread has made its share of the node limit: whether the search's limit is reached. A
+// helper stops at its share; the reporting thread, while the helpers have made less than theirs, takes a
+// new share of what is left.
+bool NodeLimitReached();
+
 // The deepest iteration that any thread of the running search has completed.
 extern std::atomic<uint32_t> DeepestCompleted;
 
@@ -21,7 +26,7 @@ inline bool StopHonoured() {
   const ThreadSearchRecord& thread = ThreadSearch;
   return thread.iterationDepth > 2 &&
          (thread.stop->load(std::memory_order_relaxed) ||
-          thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit ||
+          (thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit && NodeLimitReached()) ||
           DeepestCompleted.load(std::memory_order_relaxed) >= thread.iterationDepth + thread.overtakenLead);
 }
 
@@ -29,7 +34,7 @@ inline bool StopHonoured() {
 inline bool SearchEnded() {
   const ThreadSearchRecord& thread = ThreadSearch;
   return thread.stop->load(std::memory_order_relaxed) ||
-         thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit;
+         (thread.nodeCount.load(std::memory_order_relaxed) >= thread.nodeLimit && NodeLimitReached());
 }
 
 // Records a completed iteration for the other threads.
@@ -49,14 +54,15 @@ extern thread_local constinit RootExclusions RootSkip;
 
 // The helper threads (search/Threads.cpp): started by the reporting thread once its search is set up, from
 // its position; stopped and waited for before it returns.
-void StartHelpers();
+// `nodeShare`: the moves each helper may make, its part of the search's node limit.
+void StartHelpers(uint32_t nodeShare);
 void StopHelpers();
 // The iteration the reporting thread is searching.
 extern std::atomic<uint32_t> ReportingDepth;
 // Moves made by the helpers in the running search.
 uint32_t HelperNodeCount();
 // A helper's search: iterative deepening without output until `stop`.
-void HelperThink(int helperNumber, const std::atomic<bool>& stop);
+void HelperThink(int helperNumber, const std::atomic<bool>& stop, uint32_t nodeLimit);
 
 // A node's list starts where its parent's ends; the root's parent is the pondering frame.
 inline MoveEntry* ListStart(const PlyFrame& frame) { return (&frame - 1)->MoveListEnd; }

@@ -14,7 +14,7 @@ std::atomic<bool> stopRequested{false};
 std::atomic<bool> postThinking{true};
 
 thread_local constinit PlyFrame FrameArray[1 + MaxPly];
-thread_local constinit ThreadSearchRecord ThreadSearch{{0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested, UINT32_MAX / 2};
+thread_local constinit ThreadSearchRecord ThreadSearch{{0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested, UINT32_MAX / 2, true};
 std::atomic<uint32_t> DeepestCompleted{0};
 std::atomic<uint32_t> ReportingDepth{0};
 

@@ -72,6 +72,21 @@ void KeepLine(PrincipalLine& kept, Move move) {
 }
 void KeepLineOf(Move move) { KeepLine(SearchControl.line, move); }
 
+}  // namespace
+
+bool NodeLimitReached() {
+  ThreadSearchRecord& thread = ThreadSearch;
+  if (!thread.reports) return true;
+  const uint32_t limit = SearchControl.nodeLimit.load(std::memory_order_relaxed);
+  const uint32_t total = NodesSoFar();
+  if (total >= limit) return true;
+  const auto threads = static_cast<uint32_t>(SearchSettings.threads);
+  thread.nodeLimit = thread.nodeCount.load(std::memory_order_relaxed) + std::max<uint32_t>(1, (limit - total) / threads);
+  return false;
+}
+
+namespace {
+
 // A table's move for the root, or 0 when it is no legal move here (a key collision, or another thread's
 // entry read while it was being written).
 Move CheckedRootMove(Move move) {
@@ -84,7 +99,7 @@ int LastDepth() {
 }
 
 // Resets the calling thread's search record and frames for a search of the position on its board.
-void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit, uint32_t overtakenLead) {
+void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit, uint32_t overtakenLead, bool reports) {
   CatchUpClears();
   ThreadSearchRecord& thread = ThreadSearch;
   thread.nodeCount.store(0, std::memory_order_relaxed);
@@ -94,6 +109,7 @@ void PrepareThread(const std::atomic<bool>& stop, uint32_t nodeLimit, uint32_t o
   thread.nodeLimit = nodeLimit;
   thread.stop = &stop;
   thread.overtakenLead = overtakenLead;
+  thread.reports = reports;
   // The root list begins at the start of the move stack: its parent, the pondering frame, ends there.
   PonderFrame()->MoveListEnd = MoveStack;
   RootFrame()->MoveListEnd = nullptr;
@@ -184,7 +200,11 @@ Move Think() {
   // The reporting thread gives up an iteration only for a deeper one that a helper completed, and never
   // while it searches several lines, which the helpers do not.
   const uint32_t lead = SearchSettings.principalLines > 1 ? UINT32_MAX / 2 : 1;
-  PrepareThread(stopRequested, control.nodeLimit.load(std::memory_order_relaxed), lead);
+  // A node limit is the search's: each thread makes its share of it.
+  const uint32_t nodeLimit = control.nodeLimit.load(std::memory_order_relaxed);
+  const auto threads = static_cast<uint32_t>(SearchSettings.threads);
+  const uint32_t nodeShare = nodeLimit == UINT32_MAX ? nodeLimit : std::max<uint32_t>(1, nodeLimit / threads);
+  PrepareThread(stopRequested, nodeShare, lead, true);
   // Moves left out at the root leave at least one to play: a list that leaves none is not applied.
   int linesWanted = 1;
   if (RootSkip.count > 0 || SearchSettings.principalLines > 1) {
@@ -235,7 +255,7 @@ Move Think() {
   PositionToFen(fen);
   LogFormatted("-FEN:\t%s", fen);
   ComputeCheckers(*RootFrame());
-  StartHelpers();
+  StartHelpers(nodeShare);
 
   // A depth limit below the start depth (from the table or the first iteration) still gets one iteration.
   const int lastDepth = LastDepth();
@@ -336,8 +356,8 @@ Move Think() {
   return resultMove;
 }
 
-void HelperThink(int helperNumber, const std::atomic<bool>& stop) {
-  PrepareThread(stop, UINT32_MAX, 0);
+void HelperThink(int helperNumber, const std::atomic<bool>& stop, uint32_t nodeLimit) {
+  PrepareThread(stop, nodeLimit, 0, false);
   if (RootSkip.count > 0 && AllowedRootMoves() == 0) RootSkip.count = 0;
   ComputeCheckers(*RootFrame());
   // A helper works ahead of the reporting thread, every other one two iterations ahead, so that the

@@ -22,8 +22,9 @@ struct Helper {
 
 std::atomic<bool> helpersStop{false};
 std::atomic<bool> helpersQuit{false};
-// The position of the running search, as its reporting thread has it.
+// The position of the running search, as its reporting thread has it, and each helper's node limit.
 PositionRecord rootPosition;
+uint32_t helperNodeLimit = UINT32_MAX;
 
 void HelperLoop(Helper& helper) {
   ReadySearchThread();
@@ -33,7 +34,7 @@ void HelperLoop(Helper& helper) {
     helper.start.Wait();
     if (helpersQuit.load()) return;
     RestorePosition(rootPosition);
-    HelperThink(helper.number, helpersStop);
+    HelperThink(helper.number, helpersStop, helperNodeLimit);
   }
 }
 
@@ -74,9 +75,10 @@ void SetSearchThreads(int count) {
   }
 }
 
-void StartHelpers() {
+void StartHelpers(uint32_t nodeShare) {
   if (helpers.list.empty()) return;
   CapturePosition(rootPosition);
+  helperNodeLimit = nodeShare;
   helpersStop = false;
   for (auto& helper : helpers) {
     helper->nodes.load()->store(0, std::memory_order_relaxed);  // the helper is idle: its count is ours to reset
