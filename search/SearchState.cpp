@@ -14,7 +14,8 @@ std::atomic<bool> stopRequested{false};
 std::atomic<bool> postThinking{true};
 
 thread_local constinit PlyFrame FrameArray[1 + MaxPly];
-thread_local constinit ThreadSearchRecord ThreadSearch{{0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested, UINT32_MAX / 2, true};
+thread_local constinit ThreadSearchRecord ThreadSearch{
+    {0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested, UINT32_MAX / 2, true};
 std::atomic<uint32_t> DeepestCompleted{0};
 std::atomic<uint32_t> ReportingDepth{0};
 
@@ -41,7 +42,9 @@ bool CatchUp(const std::atomic<uint32_t>& clears, uint32_t& seen) {
 
 }  // namespace
 
-int MostSearchThreads() { return std::max<int>(LeastThreadLimit, static_cast<int>(std::thread::hardware_concurrency())); }
+int MostSearchThreads() {
+  return std::max<int>(LeastThreadLimit, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 void CatchUpClears() {
   if (CatchUp(killerClears, killerClearsSeen)) {

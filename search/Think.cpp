@@ -81,7 +81,8 @@ bool NodeLimitReached() {
   const uint32_t total = NodesSoFar();
   if (total >= limit) return true;
   const auto threads = static_cast<uint32_t>(SearchSettings.threads);
-  thread.nodeLimit = thread.nodeCount.load(std::memory_order_relaxed) + std::max<uint32_t>(1, (limit - total) / threads);
+  const uint32_t share = std::max<uint32_t>(1, (limit - total) / threads);
+  thread.nodeLimit = thread.nodeCount.load(std::memory_order_relaxed) + share;
   return false;
 }
 

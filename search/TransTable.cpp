@@ -53,9 +53,13 @@ bool Matches(const TableEntry& entry, HashKey key) {
 uint32_t LoadWord(const uint32_t& word) {
   return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word)).load(std::memory_order_relaxed);
 }
-void StoreWord(uint32_t& word, uint32_t value) { std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed); }
+void StoreWord(uint32_t& word, uint32_t value) {
+  std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed);
+}
 
-TableEntry Load(const TableEntry& entry) { return {LoadWord(entry.word0), LoadWord(entry.keyCheck), LoadWord(entry.word2)}; }
+TableEntry Load(const TableEntry& entry) {
+  return {LoadWord(entry.word0), LoadWord(entry.keyCheck), LoadWord(entry.word2)};
+}
 void Store(TableEntry& entry, const TableEntry& value) {
   StoreWord(entry.word0, value.word0);
   StoreWord(entry.keyCheck, value.keyCheck);
