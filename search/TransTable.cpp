@@ -121,8 +121,11 @@ const TableEntry* ProbeTable(Colour side, HashKey key) {
 bool ReadTable(Colour side, HashKey key, TableEntry& entry) {
   const TableEntry* bucket = BucketOf(side, key);
   for (int way = 0; way < TableWays; ++way) {
-    entry = Load(bucket[way]);
-    if (Matches(entry, key)) return true;
+    // Most ways hold other keys: their first word tells, and the other two need not be read.
+    const uint32_t word0 = LoadWord(bucket[way].word0);
+    if (((word0 ^ static_cast<uint32_t>(key)) & CheckedKeyLow) != 0) continue;
+    entry = {word0, LoadWord(bucket[way].keyCheck), LoadWord(bucket[way].word2)};
+    if (entry.keyHigh() == static_cast<uint32_t>(key >> 32)) return true;
   }
   return false;
 }
