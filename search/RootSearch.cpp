@@ -12,6 +12,14 @@ namespace {
 // Scores of a root entry at or beyond this never end the root search: a mate found once is confirmed.
 constexpr int RootTableScoreLimit = 8000;
 
+// Before the root's list exists, its first entry is the result only through the table: another thread may
+// have stored the entry after this search began, so the entry's move, when it is one to play, becomes it.
+bool TableDecidesFirstIteration(Move move, int score) {
+  if (!IsResultCode(move) && (move == 0 || !IsGenerated(move) || !IsLegalMove(move))) return false;
+  MoveStack[0] = MoveEntry{static_cast<int16_t>(score), move};
+  return true;
+}
+
 }  // namespace
 
 int RootSearch(int alpha, int beta) {
@@ -28,7 +36,8 @@ int RootSearch(int alpha, int beta) {
   if (restricted) {
     TableEntry entry;
     ProbeIntoFrame(frame, entry);
-  } else if (ProbeNode(frame, 0, depth, alpha, beta, score, RootTableScoreLimit, narrow)) {
+  } else if (ProbeNode(frame, 0, depth, alpha, beta, score, RootTableScoreLimit, narrow) &&
+             (frame.MoveListEnd != nullptr || TableDecidesFirstIteration(frame.TableMove, score))) {
     if (score > alpha && score < beta) SetTableLine(0, frame.TableMove);
     return score;
   }

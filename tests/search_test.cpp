@@ -523,8 +523,13 @@ TEST_F(SearchTest, ATableLineIsNeverShownBeyondItsLegalMove) {
   StoreEntry(SideToMove, PositionKey, MakeMoveCode(36, 28, KindQuiet), 5, BoundExact, 20);  // e4e5: no piece
   SearchControl.maxDepth = 5;
   CapturedOutput output;
-  Think();
-  EXPECT_EQ(WithoutTimes(output.Text()), ThinkingLine(5, 20, 0, ""));
+  const Move played = Think();
+  // Nor does it decide the root: the root is searched and a legal move is played and shown.
+  EXPECT_TRUE(IsGenerated(played) && IsLegalMove(played));
+  const std::string variation = Variations(output.Text()).back();
+  EXPECT_GE(WordCount(variation), 1u);
+  EXPECT_EQ(LegalPrefix(variation), WordCount(variation)) << variation;
+  EXPECT_GT(SearchControl.nodeCount, 0u);
 }
 
 TEST_F(SearchTest, ThePonderMoveIsTheSecondMoveOfTheLineFromItsPosition) {
