@@ -316,7 +316,11 @@ TEST_F(EngineChoices, SearchMovesLeaveOutEveryOtherLegalMove) {
 TEST_F(EngineChoices, EveryChangeOfTheGamePositionLetsAllMovesBackIn) {
   using Change = void (*)();
   const Change changes[] = {
-      [] { PlayGameMove(GameMove("e2e4")); },
+      [] {
+        const Move reply = GameMove("e7e5");  // Black is to move after d2d4
+        ASSERT_TRUE(IsLegalGameMove(reply));
+        PlayGameMove(reply);
+      },
       [] { TakeBackGameMoves(1); },
       [] { StartGameLine(StartPositionText); },
       [] { ForgetGameLine(); },
