@@ -7,7 +7,7 @@
 
 namespace zelkor {
 
-thread_local constinit MoveEntry MoveStack[MoveStackSize];
+thread_local constinit MoveEntry MoveStack[MoveStackSize]{};
 thread_local constinit uint32_t HistoryTable[2][4096];
 
 void RescoreTableAndKillers(MoveEntry* first, MoveEntry* end, const MoveOrdering& ordering) {

@@ -22,7 +22,7 @@ thread_local constinit uint8_t TotalMaterial;
 thread_local constinit uint8_t PieceMaterial[2];
 thread_local constinit uint8_t PawnCount[2];
 
-thread_local constinit HistoryEntry HistoryStack[HistorySize];
+thread_local constinit HistoryEntry HistoryStack[HistorySize]{};
 thread_local constinit HistoryEntry* HistoryTop = nullptr;  // set by the first setup or restore
 
 GameSnapshotRecord GameSnapshot;

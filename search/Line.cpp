@@ -7,7 +7,7 @@
 
 namespace zelkor {
 
-thread_local constinit PrincipalLine LineArray[MaxPly + 1];
+thread_local constinit PrincipalLine LineArray[MaxPly + 1]{};
 thread_local constinit RootExclusions RootSkip{};
 
 void SetTableLine(int ply, Move move) {

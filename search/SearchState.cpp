@@ -13,7 +13,7 @@ std::atomic<uint32_t> EngineState{Idle};
 std::atomic<bool> stopRequested{false};
 std::atomic<bool> postThinking{true};
 
-thread_local constinit PlyFrame FrameArray[1 + MaxPly];
+thread_local constinit PlyFrame FrameArray[1 + MaxPly]{};
 thread_local constinit ThreadSearchRecord ThreadSearch{
     {0, 0}, 0, 0, UINT32_MAX, 0, &stopRequested, UINT32_MAX / 2, true};
 std::atomic<uint32_t> DeepestCompleted{0};
