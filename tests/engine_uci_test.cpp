@@ -179,17 +179,26 @@ TEST_F(EngineUci, EveryGoFormEndsInOneLegalBestMove) {
       EXPECT_GE(InfoValue(line, "nps"), 0) << line;
       EXPECT_FALSE(Variation(line).empty()) << line;
     }
-    // One line per iteration from depth 1, then the summary line of the last completed one.
+    // One line per iteration from depth 1, then the summary line of the last completed one. With helper
+    // threads an iteration that a helper completed first is not shown, and the helpers' last moves come
+    // after the reporting thread has seen the limit.
+    const bool helpers = SessionSearchThreads() > 1;
     ASSERT_GE(depths.size(), 2u);
     EXPECT_EQ(depths.front(), std::min(test.maxDepth == 0 ? 2 : test.maxDepth, 2));
-    for (std::size_t i = 1; i + 1 < depths.size(); ++i) EXPECT_EQ(depths[i], depths[i - 1] + 1);
+    for (std::size_t i = 1; i + 1 < depths.size(); ++i) {
+      if (helpers) {
+        EXPECT_GT(depths[i], depths[i - 1]);
+      } else {
+        EXPECT_EQ(depths[i], depths[i - 1] + 1);
+      }
+    }
     EXPECT_EQ(depths.back(), depths[depths.size() - 2]);
     if (test.maxDepth > 0) {
       EXPECT_LE(depths.back(), test.maxDepth);
     }
     if (test.minNodes > 0) {
       EXPECT_GE(closingNodes, test.minNodes);
-      EXPECT_LE(closingNodes, test.minNodes + 200);
+      EXPECT_LE(closingNodes, test.minNodes + (helpers ? test.minNodes / 5 : 200));
     }
     // Exactly one "bestmove": nothing more comes before the engine is ready again.
     seen.clear();

@@ -49,6 +49,11 @@ long long NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int SessionSearchThreads() {
+  const char* threads = std::getenv(ThreadsVariable);
+  return threads != nullptr && *threads != '\0' ? std::atoi(threads) : 1;
+}
+
 EngineProcess::EngineProcess(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory) {
   const char* threads = std::getenv(ThreadsVariable);

@@ -53,6 +53,9 @@ class EngineProcess {
   std::optional<int> status_;
 };
 
+// The threads ZELKOR_TEST_THREADS gives the engine's sessions: 1 without it.
+int SessionSearchThreads();
+
 // A fresh empty directory under the current one; `label` makes it recognisable.
 std::string MakeTemporaryDirectory(const std::string& label);
 
